@@ -1,0 +1,41 @@
+#pragma once
+// PIN, secreto, token de sesión, entrada con PIN y control de acceso.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/http.h"
+
+namespace zv {
+
+extern std::string secreto;
+
+// El PIN en vigor se lee y se cambia de una vez: nunca se ve a medias.
+std::string pinActual();
+void ponerPinActual(std::string pin);
+
+// Un PIN nuevo de 1000 a 9999; vacío si falla la fuente aleatoria segura.
+std::optional<std::string> nuevoPIN();
+// Lee o crea el secreto. false solo si hace falta crearlo y falla la fuente aleatoria.
+bool cargarSecreto();
+std::string tokenValido();
+
+bool igualesTiempoConstante(std::string_view a, std::string_view b);
+
+// Reloj del registro de intentos; las pruebas lo sustituyen.
+using RelojLogin = std::function<std::chrono::steady_clock::time_point()>;
+void ponerRelojLogin(RelojLogin reloj);
+void vaciarIntentos();
+std::size_t cantidadIntentos();
+
+Respuesta login(const Peticion& r);
+bool esLocal(const Peticion& r);
+bool autorizado(const Peticion& r);
+Manejador conAuth(Manejador h);
+
+// Rechazo de peticiones que cambian algo y vienen de otra página: 403 antes del manejador.
+std::optional<Respuesta> rechazoOrigenAjeno(const Peticion& r);
+
+}  // namespace zv

@@ -1,0 +1,72 @@
+#pragma once
+// El registro de ajustes, config.json y el candado que los guarda.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "server/json.h"
+
+namespace zv {
+
+inline constexpr const char* kVersion = "0.12.2";
+
+struct Boton {
+  std::string ID, Nombre, Icono, Color, Tipo, Target;
+  std::vector<std::string> Buscar, Args;
+};
+
+struct Widget {
+  std::string ID, Tipo, Nombre, Forma;
+  bool Visible = false;
+  std::int64_t X = 0, Y = 0, W = 0, H = 0;
+  std::string Icono, Color, TipoAcceso, Target;
+  std::vector<std::string> Buscar, Args;
+  Json Opciones;  // objeto con las claves en orden de bytes, o null
+};
+
+// La lista de mosaicos nunca se cambia en su sitio: un cambio instala otra.
+using ListaWidgets = std::shared_ptr<const std::vector<Widget>>;
+
+struct Config {
+  std::int64_t Puerto = 0;
+  std::string PIN, Titulo, Tema, Acento;
+  bool BarraLateral = false;
+  std::string Orientacion, FondoImagen;
+  std::int64_t Columnas = 0, Filas = 0;
+  std::string Ciudad;
+  double Lat = 0, Lon = 0;
+  ListaWidgets Widgets = std::make_shared<const std::vector<Widget>>();
+  std::vector<Boton> Botones;
+};
+
+// Estado del proceso.
+extern Config cfg;
+extern std::shared_mutex cfgMu;
+extern std::string cfgDir;
+
+// Codificación con las reglas de config.json (orden de campos, vacíos opcionales fuera).
+Json widgetAJson(const Widget& w);
+Json configAJson(const Config& c);
+// Decodifica un registro; false si algún campo tenía un tipo equivocado.
+bool jsonAConfig(const Json& j, Config& c, std::string* claveFallo = nullptr);
+bool textoAConfig(std::string_view texto, Config& c, std::string& error);
+
+std::string rutaConfig();
+void cargarConfig();
+void normalizarConfig();
+void normalizar(Config& c);
+std::string guardarConfig();  // texto del error, vacío si fue bien
+
+// Instala un registro completo bajo el candado de escritura: `hacer` recibe el
+// registro en vigor y devuelve el que lo sustituye.
+void instalarConfig(const std::function<Config(const Config& actual)>& hacer);
+
+// Datos de fábrica.
+std::vector<Boton> accesosDefecto();
+std::vector<Widget> widgetsDefecto(const std::vector<Boton>& accesos);
+Config configDefecto();
+
+}  // namespace zv

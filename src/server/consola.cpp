@@ -1,0 +1,35 @@
+#include "server/consola.h"
+
+#include "config/config.h"
+
+namespace zv {
+
+void imprimirBanner(std::ostream& o, std::int64_t puerto, const std::string& pin, const std::vector<std::string>& ips) {
+  const std::string p = std::to_string(puerto);
+  const std::string raya(46, '=');
+  o << raya << "\n";
+  o << "  ZUNEL VIZI v" << kVersion << " \u2014 panel para el iPad\n";
+  o << raya << "\n\n";
+  o << "  En el iPad (misma WiFi) abre Safari y escribe:\n";
+  if (ips.empty()) {
+    o << "    http://localhost:" << p << "\n";
+    o << "  (No se detectó IP de red; revisa la conexión WiFi del PC.)\n";
+  }
+  for (const auto& ip : ips) o << "    http://" << ip << ":" << p << "\n";
+  o << "\n";
+  o << "  PIN para conectar el iPad:  " << pin << "\n\n";
+  o << "  Para cambiar widgets, tamaños, accesos y skins:\n";
+  for (const auto& ip : ips) o << "    http://" << ip << ":" << p << "/configurar\n";
+  o << "    (en este PC también sirve http://localhost:" << p << "/configurar)\n\n";
+  o << "  Deja esta ventana abierta. Para cerrar ZUNEL Vizi, ciérrala.\n\n";
+  o.flush();
+}
+
+void imprimirFalloInicio(std::ostream& o, const std::string& error) {
+  o << "No se pudo iniciar. ¿Ya hay otro ZUNEL Vizi abierto o el puerto está ocupado?\n";
+  o << error << "\n";
+  o << "Pulsa Enter para salir.\n";
+  o.flush();
+}
+
+}  // namespace zv

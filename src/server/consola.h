@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+void imprimirBanner(std::ostream& o, std::int64_t puerto, const std::string& pin, const std::vector<std::string>& ips);
+void imprimirFalloInicio(std::ostream& o, const std::string& error);
+
+}  // namespace zv

@@ -1,0 +1,48 @@
+#pragma once
+// Petición y respuesta en forma simple: los manejadores son funciones de una a
+// otra, sin saber nada del servidor que las transporta.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "server/json.h"
+
+namespace zv {
+
+using Cabeceras = std::vector<std::pair<std::string, std::string>>;
+
+struct Peticion {
+  std::string metodo;
+  std::string ruta;      // sin la consulta
+  std::string consulta;  // lo que va tras "?"
+  Cabeceras cabeceras;
+  std::string cuerpo;
+  std::string ipRemota;  // sin corchetes; una IPv4 mapeada llega ya como IPv4
+  unsigned short puertoRemoto = 0;
+
+  // Primer valor de la cabecera, sin mirar mayúsculas en el nombre; vacío si falta.
+  std::string cabecera(std::string_view nombre) const;
+  bool tieneCabecera(std::string_view nombre) const;
+  // Primera cookie con ese nombre; vacío si no hay.
+  std::string cookie(std::string_view nombre) const;
+};
+
+struct Respuesta {
+  int estado = 200;
+  Cabeceras cabeceras;
+  std::string cuerpo;
+
+  void poner(std::string nombre, std::string valor);
+  std::string cabecera(std::string_view nombre) const;
+};
+
+using Manejador = std::function<Respuesta(const Peticion&)>;
+
+// La única forma de responder con JSON: sin caché y con un salto de línea final.
+Respuesta jsonResp(int codigo, const Json& v);
+// {"error": codigo} o {"error": codigo, "mensaje": mensaje} si hay mensaje.
+Respuesta errorResp(int estado, std::string_view codigo, std::string_view mensaje = {});
+
+}  // namespace zv
