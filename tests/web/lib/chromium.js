@@ -1,0 +1,39 @@
+'use strict';
+// Chromium de Debian manejado por playwright-core; nunca se descarga un navegador.
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+const ARGUMENTOS = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'
+];
+
+/* ejecutable: otra ruta (p. ej. un envoltorio que entra en el espacio de red de la tableta). */
+async function abrirChromium(ejecutable) {
+  const perfil = fs.mkdtempSync(path.join(os.tmpdir(), 'zv-chromium-'));
+  const contexto = await chromium.launchPersistentContext(perfil, {
+    executablePath: ejecutable || '/usr/bin/chromium',
+    headless: true,
+    args: ARGUMENTOS,
+    viewport: { width: 1024, height: 768 }
+  });
+  return {
+    contexto,
+    async pagina(ancho, alto) {
+      const p = await contexto.newPage();
+      await p.setViewportSize({ width: ancho || 1024, height: alto || 768 });
+      const errores = [];
+      p.on('pageerror', (e) => errores.push(String(e)));
+      p.errores = errores;
+      return p;
+    },
+    async cerrar() {
+      await contexto.close();
+      fs.rmSync(perfil, { recursive: true, force: true });
+    }
+  };
+}
+
+module.exports = { abrirChromium, ARGUMENTOS };

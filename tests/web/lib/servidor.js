@@ -1,0 +1,107 @@
+'use strict';
+// Arranca el servidor real de Linux en una carpeta temporal con su propio config.json.
+const fs = require('node:fs');
+const os = require('node:os');
+const net = require('node:net');
+const path = require('node:path');
+const http = require('node:http');
+const { spawn } = require('node:child_process');
+
+const RAIZ = path.resolve(__dirname, '..', '..', '..');
+const BINARIO = process.env.ZUNEL_VIZI_BIN || path.join(RAIZ, 'build', 'zunel-vizi');
+
+function puertoLibre() {
+  return new Promise((resolver, rechazar) => {
+    const s = net.createServer();
+    s.on('error', rechazar);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolver(port));
+    });
+  });
+}
+
+function esperarPuerto(puerto, ms) {
+  const limite = Date.now() + ms;
+  return new Promise((resolver, rechazar) => {
+    const intentar = () => {
+      const c = net.connect(puerto, '127.0.0.1');
+      c.once('connect', () => { c.destroy(); resolver(); });
+      c.once('error', () => {
+        c.destroy();
+        if (Date.now() > limite) rechazar(new Error('el servidor no abrió el puerto ' + puerto));
+        else setTimeout(intentar, 50);
+      });
+    };
+    intentar();
+  });
+}
+
+/* Petición HTTP simple contra el servidor, para preparar o comprobar estados. */
+function peticion(puerto, metodo, ruta, cuerpo, cabeceras) {
+  return new Promise((resolver, rechazar) => {
+    const datos = cuerpo === undefined ? null : Buffer.from(typeof cuerpo === 'string' ? cuerpo : JSON.stringify(cuerpo));
+    const r = http.request({
+      host: '127.0.0.1', port: puerto, method: metodo, path: ruta,
+      headers: Object.assign({ 'Content-Type': 'application/json' }, datos ? { 'Content-Length': datos.length } : {}, cabeceras || {})
+    }, (res) => {
+      const trozos = [];
+      res.on('data', (t) => trozos.push(t));
+      res.on('end', () => {
+        const texto = Buffer.concat(trozos).toString('utf8');
+        let json = null;
+        try { json = JSON.parse(texto); } catch (e) { json = null; }
+        resolver({ estado: res.statusCode, texto, json, cabeceras: res.headers });
+      });
+    });
+    r.on('error', rechazar);
+    if (datos) r.write(datos);
+    r.end();
+  });
+}
+
+/**
+ * config: claves de config.json que se escriben además de `puerto` (el resto lo completa el servidor).
+ */
+async function arrancarServidor(opciones) {
+  const op = opciones || {};
+  if (!fs.existsSync(BINARIO)) {
+    throw new Error('Falta ' + BINARIO + ': compílalo con cmake -S . -B build && cmake --build build -j2');
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zv-web-'));
+  const puerto = await puertoLibre();
+  const config = Object.assign({ puerto }, op.config || {});
+  fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(config, null, 2));
+  const proceso = spawn(BINARIO, [], { cwd: dir, stdio: ['pipe', 'pipe', 'pipe'] });
+  let salida = '';
+  proceso.stdout.on('data', (t) => { salida += t; });
+  proceso.stderr.on('data', (t) => { salida += t; });
+  const terminado = new Promise((r) => proceso.once('exit', r));
+  try {
+    await Promise.race([
+      esperarPuerto(puerto, 15000),
+      terminado.then((c) => { throw new Error('el servidor terminó con ' + c + ':\n' + salida); })
+    ]);
+  } catch (e) {
+    proceso.kill('SIGKILL');
+    throw e;
+  }
+  return {
+    puerto,
+    dir,
+    url: 'http://127.0.0.1:' + puerto + '/',
+    salida: () => salida,
+    pedir: (metodo, ruta, cuerpo, cabeceras) => peticion(puerto, metodo, ruta, cuerpo, cabeceras),
+    async cerrar() {
+      if (proceso.exitCode === null && proceso.signalCode === null) {
+        proceso.kill('SIGTERM');
+        const t = setTimeout(() => proceso.kill('SIGKILL'), 3000);
+        await terminado;
+        clearTimeout(t);
+      }
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  };
+}
+
+module.exports = { arrancarServidor, peticion, puertoLibre, RAIZ, BINARIO };
