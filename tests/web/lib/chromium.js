@@ -17,7 +17,9 @@ async function abrirChromium(ejecutable) {
     executablePath: ejecutable || '/usr/bin/chromium',
     headless: true,
     args: ARGUMENTOS,
-    viewport: { width: 1024, height: 768 }
+    viewport: { width: 1024, height: 768 },
+    timezoneId: 'UTC',
+    locale: 'es-ES'
   });
   return {
     contexto,
