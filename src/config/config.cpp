@@ -234,7 +234,10 @@ void cargarConfig() {
     std::string actual = carpetaActual();
     if (!actual.empty()) cfgDir = actual;
   }
+  cargarArchivoConfig();
+}
 
+void cargarArchivoConfig() {
   std::string texto, error;
   switch (leerArchivo(rutaConfig(), texto, error)) {
     case Lectura::noExiste:

@@ -56,6 +56,7 @@ bool textoAConfig(std::string_view texto, Config& c, std::string& error);
 
 std::string rutaConfig();
 void cargarConfig();
+void cargarArchivoConfig();  // la parte de cargarConfig que lee `cfgDir`
 void normalizarConfig();
 void normalizar(Config& c);
 std::string guardarConfig();  // texto del error, vacío si fue bien

@@ -7,10 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/control.h"
+
 namespace zv {
 
 // --- Consola y proceso ---
 void prepararConsola();          // la consola muestra UTF-8
+std::string textoErrorSistema(int codigo);  // en UTF-8, como lo dice el sistema
 std::string rutaEjecutable();    // vacío si no se puede saber
 std::string carpetaActual();     // vacío si no se puede saber
 std::string carpetaDe(std::string_view ruta);
@@ -35,5 +38,19 @@ std::vector<std::string> ipsLocales();
 // Opciones del socket de escucha antes de enlazarlo: un segundo programa en el
 // mismo puerto debe fallar.
 void prepararSocketEscucha(std::intptr_t socketNativo);
+
+// --- Control del PC ---
+// Las cinco operaciones que usan "/api/accion" y "/api/estado".
+Resultado ejecutarBoton(const Boton& b);
+Resultado accionRapida(std::string_view valor);
+Error teclaMedia(std::string_view valor);
+Error ajustarVolumen(std::int64_t nivel);
+Json leerEstadoPC();
+
+// Sus ayudantes.
+std::string buscarPrograma(const std::vector<std::string>& nombres);
+Error abrirConShell(const std::string& target);
+double cpuPorcentaje();
+std::string variableEntorno(const std::string& nombre);  // vacía si no existe
 
 }  // namespace zv

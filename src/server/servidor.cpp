@@ -170,7 +170,8 @@ std::string Servidor::escuchar(std::int64_t puerto) {
   if (ec) {
     beast::error_code ignorar;
     a.close(ignorar);
-    return "listen tcp :" + std::to_string(puerto) + ": " + ec.message();
+    std::string texto = ec.category() == boost::system::system_category() ? textoErrorSistema(ec.value()) : ec.message();
+    return "listen tcp :" + std::to_string(puerto) + ": " + texto;
   }
   return {};
 }

@@ -1,0 +1,53 @@
+#pragma once
+// Ayudas de las pruebas: carpeta temporal y estado global limpio.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "auth/auth.h"
+#include "config/config.h"
+
+namespace prueba {
+
+class CarpetaTemporal {
+ public:
+  CarpetaTemporal() {
+    std::string plantilla = (std::filesystem::temp_directory_path() / "zv-prueba-XXXXXX").string();
+    ruta_ = ::mkdtemp(plantilla.data());
+  }
+  ~CarpetaTemporal() {
+    std::error_code ec;
+    std::filesystem::permissions(ruta_, std::filesystem::perms::all, ec);
+    std::filesystem::remove_all(ruta_, ec);
+  }
+  const std::string& ruta() const { return ruta_; }
+  std::string archivo(const std::string& nombre) const { return ruta_ + "/" + nombre; }
+
+ private:
+  std::string ruta_;
+};
+
+inline std::string leer(const std::string& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+inline void escribir(const std::string& ruta, const std::string& texto) {
+  std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
+  f << texto;
+}
+
+// Ajustes de fábrica en memoria, guardados en `carpeta`, con PIN fijo.
+inline void estadoLimpio(const CarpetaTemporal& carpeta, const std::string& pin = "4321") {
+  zv::cfgDir = carpeta.ruta();
+  zv::instalarConfig([](const zv::Config&) { return zv::configDefecto(); });
+  zv::secreto = "secreto-de-prueba-0123456789";
+  zv::ponerPinActual(pin);
+  zv::vaciarIntentos();
+  zv::ponerRelojLogin(nullptr);
+}
+
+}  // namespace prueba
