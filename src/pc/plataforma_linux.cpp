@@ -43,6 +43,8 @@ class Descriptor {
 
 void prepararConsola() {}
 
+std::string textoErrorSistema(int codigo) { return textoErrno(codigo); }
+
 std::string rutaEjecutable() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);

@@ -40,7 +40,9 @@ std::string textoError(DWORD codigo) {
   wchar_t* buf = nullptr;
   DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, codigo, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::wstring w = n && buf ? std::wstring(buf, n) : L"error " + std::to_wstring(codigo);
+  std::wstring w = n && buf ? std::wstring(buf, n)
+                 : codigo == WSAEADDRINUSE ? L"la dirección ya está en uso (error " + std::to_wstring(codigo) + L")"
+                                           : L"error " + std::to_wstring(codigo);
   if (buf) ::LocalFree(buf);
   while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r' || w.back() == L' ')) w.pop_back();
   return estrecho(w);
@@ -56,6 +58,8 @@ using Handle = std::unique_ptr<void, CierraHandle>;
 Handle abrir(HANDLE h) { return Handle(h == INVALID_HANDLE_VALUE ? nullptr : h); }
 
 }  // namespace
+
+std::string textoErrorSistema(int codigo) { return textoError(static_cast<DWORD>(codigo)); }
 
 void prepararConsola() {
   ::SetConsoleOutputCP(CP_UTF8);
