@@ -1,0 +1,78 @@
+'use strict';
+// WebKit real: WebKitWebDriver de Debian bajo Xvfb, manejado por selenium-webdriver.
+const fs = require('node:fs');
+const net = require('node:net');
+const { spawn } = require('node:child_process');
+const { Builder } = require('selenium-webdriver');
+const { puertoLibre } = require('./servidor');
+
+const MINIBROWSER = ['/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.0/MiniBrowser']
+  .find((r) => fs.existsSync(r));
+
+function esperar(ms) { return new Promise((r) => setTimeout(r, ms)); }
+
+async function esperarPuerto(puerto, ms) {
+  const limite = Date.now() + ms;
+  for (;;) {
+    const ok = await new Promise((r) => {
+      const c = net.connect(puerto, '127.0.0.1');
+      c.once('connect', () => { c.destroy(); r(true); });
+      c.once('error', () => { c.destroy(); r(false); });
+    });
+    if (ok) return;
+    if (Date.now() > limite) throw new Error('WebKitWebDriver no abrió el puerto ' + puerto);
+    await esperar(100);
+  }
+}
+
+function terminar(proc) {
+  return new Promise((r) => {
+    if (!proc || proc.exitCode !== null || proc.signalCode !== null) { r(); return; }
+    proc.once('exit', () => r());
+    proc.kill('SIGTERM');
+    setTimeout(() => { if (proc.exitCode === null) proc.kill('SIGKILL'); }, 3000);
+  });
+}
+
+async function abrirWebKit(ancho, alto) {
+  if (!MINIBROWSER) throw new Error('Falta MiniBrowser: instala webkit2gtk-driver');
+  // Pantalla virtual propia, con -displayfd para no chocar con otras.
+  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const pantalla = await new Promise((resolver, rechazar) => {
+    let texto = '';
+    xvfb.stdout.on('data', (t) => {
+      texto += t;
+      if (texto.includes('\n')) resolver(':' + texto.trim());
+    });
+    xvfb.once('exit', (c) => rechazar(new Error('Xvfb terminó con ' + c)));
+  });
+  const puerto = await puertoLibre();
+  const driver = spawn('WebKitWebDriver', ['--port=' + puerto], {
+    env: Object.assign({}, process.env, { DISPLAY: pantalla }), stdio: 'ignore'
+  });
+  try {
+    await esperarPuerto(puerto, 15000);
+  } catch (e) {
+    await terminar(driver);
+    await terminar(xvfb);
+    throw e;
+  }
+  const sesion = await new Builder()
+    .usingServer('http://127.0.0.1:' + puerto)
+    .withCapabilities({
+      browserName: 'MiniBrowser',
+      'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] }
+    })
+    .build();
+  await sesion.manage().window().setRect({ width: ancho || 1024, height: alto || 768, x: 0, y: 0 });
+  return {
+    sesion,
+    async cerrar() {
+      try { await sesion.quit(); } catch (e) { /* ya cerrada */ }
+      await terminar(driver);
+      await terminar(xvfb);
+    }
+  };
+}
+
+module.exports = { abrirWebKit };
