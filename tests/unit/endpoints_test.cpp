@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "comun.h"
+#include "config/endpoints.h"
+#include "weather/clima.h"
+
+using namespace zv;
+using prueba::CarpetaTemporal;
+
+namespace {
+
+Peticion post(std::string cuerpo) {
+  Peticion p;
+  p.metodo = "POST";
+  p.ruta = "/api/config";
+  p.ipRemota = "127.0.0.1";
+  p.cuerpo = std::move(cuerpo);
+  return p;
+}
+
+std::string registroActual(std::function<void(Json&)> cambiar = nullptr) {
+  Json j;
+  EXPECT_TRUE(leerJson(obtenerConfig(Peticion{}).cuerpo, j));
+  if (cambiar) cambiar(j);
+  std::string s;
+  EXPECT_TRUE(escribirJson(j, s));
+  return s;
+}
+
+Json cuerpo(const Respuesta& r) {
+  Json j;
+  EXPECT_TRUE(leerJson(r.cuerpo, j)) << r.cuerpo;
+  return j;
+}
+
+}  // namespace
+
+TEST(Panel, OnceClavesYNadaSecreto) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  auto r = panel(Peticion{});
+  EXPECT_EQ(r.estado, 200);
+  EXPECT_EQ(r.cuerpo.rfind(R"({"acento":"","barra_lateral":false,"ciudad":"San Antonio de Prado","columnas":16,"filas":11,"fondo_imagen":"","orientacion":"","tema":"zunel","titulo":"ZUNEL VIZI","version":"0.12.2","widgets":[{"id":"hora-clima",)", 0), 0u) << r.cuerpo.substr(0, 300);
+  for (const char* k : {"\"pin\"", "\"puerto\"", "\"lat\"", "\"lon\""}) EXPECT_EQ(r.cuerpo.find(k), std::string::npos) << k;
+}
+
+TEST(ObtenerConfig, RegistroDeFabrica) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  auto r = obtenerConfig(Peticion{});
+  EXPECT_EQ(r.cuerpo.rfind(R"({"puerto":8765,"pin":"","titulo":"ZUNEL VIZI","tema":"zunel","barra_lateral":false,"columnas":16,"filas":11,"ciudad":"San Antonio de Prado","lat":6.1847,"lon":-75.6573,"widgets":[)", 0), 0u) << r.cuerpo.substr(0, 200);
+  EXPECT_EQ(r.cuerpo.back(), '\n');
+}
+
+TEST(GuardarConfig, AvisosSegunLoQueCambia) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir, "4321");
+  struct Paso {
+    const char* nombre;
+    std::function<void(Json&)> cambio;
+    std::vector<std::string> avisos;
+    std::string pinDespues;
+  } pasos[] = {
+      {"sin cambios", nullptr, {}, "4321"},
+      {"puerto nuevo", [](Json& j) { j["puerto"] = 9000; }, {"El puerto nuevo aplica al reiniciar ZUNEL Vizi."}, "4321"},
+      {"mismo puerto otra vez", nullptr, {}, "4321"},
+      {"sin puerto vuelve a 8765", [](Json& j) { j.erase("puerto"); }, {"El puerto nuevo aplica al reiniciar ZUNEL Vizi."}, "4321"},
+      {"pin nuevo", [](Json& j) { j["pin"] = "5678"; }, {"PIN cambiado: el iPad pedirá el PIN nuevo."}, "5678"},
+      {"pin vacío no cambia el vigente", [](Json& j) { j["pin"] = ""; }, {}, "5678"},
+      {"los dos", [](Json& j) { j["pin"] = "1111"; j["puerto"] = 7000; },
+       {"El puerto nuevo aplica al reiniciar ZUNEL Vizi.", "PIN cambiado: el iPad pedirá el PIN nuevo."}, "1111"},
+  };
+  for (const auto& p : pasos) {
+    {
+      std::lock_guard lock(muClima);
+      climaJSON = std::make_shared<const Json>(mapa({{"viejo", true}}));
+    }
+    auto r = guardarConfigHandler(post(registroActual(p.cambio)));
+    ASSERT_EQ(r.estado, 200) << p.nombre << r.cuerpo;
+    Json j = cuerpo(r);
+    EXPECT_EQ(j["mensaje"], "Configuración guardada");
+    EXPECT_EQ(j["avisos"].get<std::vector<std::string>>(), p.avisos) << p.nombre;
+    EXPECT_EQ(pinActual(), p.pinDespues) << p.nombre;
+    std::lock_guard lock(muClima);
+    EXPECT_FALSE(climaJSON) << "un guardado vacía la caché del tiempo";
+  }
+}
+
+TEST(GuardarConfig, RechazosNoCambianNada) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  ASSERT_EQ(guardarConfig(), "");
+  std::string antes = prueba::leer(dir.archivo("config.json"));
+  struct Caso {
+    const char* nombre;
+    std::string cuerpo;
+    int estado;
+    const char* error;
+    const char* mensaje;
+  } casos[] = {
+      {"pin de tres", registroActual([](Json& j) { j["pin"] = "123"; }), 400, "pin_malo",
+       "El PIN fijo debe tener 4 dígitos, o déjalo vacío."},
+      {"pin numérico", registroActual([](Json& j) { j["pin"] = 1234; }), 400, "json_malo", "La configuración llegó incompleta."},
+      {"vacío", "", 400, "json_malo", "La configuración llegó incompleta."},
+      {"roto", "{\"titulo\":", 400, "json_malo", "La configuración llegó incompleta."},
+      {"más de 1 MiB", registroActual([](Json& j) { j["fondo_imagen"] = "data:image/png;base64," + std::string(1 << 20, 'A'); }),
+       400, "json_malo", "La configuración llegó incompleta."},
+  };
+  for (const auto& c : casos) {
+    auto r = guardarConfigHandler(post(c.cuerpo));
+    EXPECT_EQ(r.estado, c.estado) << c.nombre;
+    Json j = cuerpo(r);
+    EXPECT_EQ(j["error"], c.error) << c.nombre;
+    EXPECT_EQ(j["mensaje"], c.mensaje) << c.nombre;
+    EXPECT_EQ(prueba::leer(dir.archivo("config.json")), antes) << c.nombre;
+  }
+  EXPECT_EQ(pinActual(), "4321");
+}
+
+TEST(GuardarConfig, SinMosaicosVuelvenLosDeFabricaYLoAjenoSeGuardaTalCual) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  auto r = guardarConfigHandler(post(registroActual([](Json& j) { j["widgets"] = Json::array(); })));
+  ASSERT_EQ(r.estado, 200);
+  EXPECT_EQ(cfg.Widgets->size(), 12u);
+  std::string con = registroActual([](Json& j) {
+    j["widgets"] = Json::parse(R"([{"id":"e","tipo":"escena","nombre":"<Escena>","visible":false,"x":0,"y":0,"w":16,"h":11,
+      "opciones":{"z":1.5,"cajas":{"b":{"x":2},"a":[1,"dos",null,true]},"extras":[{"tipo":"acceso","id":"x1"}]}}])");
+  });
+  ASSERT_EQ(guardarConfigHandler(post(con)).estado, 200);
+  std::string guardado = prueba::leer(dir.archivo("config.json"));
+  EXPECT_NE(guardado.find("\"nombre\": \"\\u003cEscena\\u003e\""), std::string::npos);
+  Json j = cuerpo(panel(Peticion{}));
+  std::string s;
+  ASSERT_TRUE(escribirJson(j["widgets"][0]["opciones"], s));
+  EXPECT_EQ(s, R"({"cajas":{"a":[1,"dos",null,true],"b":{"x":2}},"extras":[{"id":"x1","tipo":"acceso"}],"z":1.5})");
+}
+
+TEST(GuardarConfig, ArchivoQueNoSePuedeEscribir) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir, "4321");
+  cfgDir = dir.archivo("no-existe");
+  {
+    std::lock_guard lock(muClima);
+    climaJSON = std::make_shared<const Json>(Json::object());
+  }
+  auto r = guardarConfigHandler(post(registroActual([](Json& j) { j["pin"] = "9999"; j["titulo"] = "Nuevo"; })));
+  EXPECT_EQ(r.estado, 500);
+  Json j = cuerpo(r);
+  EXPECT_EQ(j["error"], "no_guardar");
+  EXPECT_EQ(j["mensaje"].get<std::string>().rfind("No se pudo guardar config.json: ", 0), 0u);
+  EXPECT_EQ(cfg.Titulo, "Nuevo");     // en memoria sí
+  EXPECT_EQ(pinActual(), "4321");     // pero el PIN no cambia
+  std::lock_guard lock(muClima);
+  EXPECT_TRUE(climaJSON);  // ni se vacía la caché
+
+  auto rr = restablecer(post("{}"));
+  EXPECT_EQ(rr.estado, 500);
+  Json jr = cuerpo(rr);
+  EXPECT_EQ(jr["error"], "no_guardar");
+  EXPECT_EQ(jr["mensaje"].get<std::string>().rfind("No se pudo", 0), std::string::npos);
+}
+
+TEST(Restablecer, VuelveLaFabricaConservandoPinYPuerto) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  ASSERT_EQ(guardarConfigHandler(post(registroActual([](Json& j) {
+              j["pin"] = "2468";
+              j["puerto"] = 9100;
+              j["titulo"] = "Mío";
+              j["tema"] = "neon";
+              j["ciudad"] = "Lima";
+              j["widgets"] = Json::array({Json::parse(R"({"id":"t","tipo":"texto","visible":true,"w":2,"h":2})")});
+            }))).estado,
+            200);
+  Peticion get;
+  get.metodo = "GET";
+  EXPECT_EQ(restablecer(get).estado, 405);
+  EXPECT_EQ(cfg.Titulo, "Mío");
+  auto r = restablecer(post("{}"));
+  EXPECT_EQ(r.cuerpo, "{\"mensaje\":\"Diseño restablecido al de fábrica\"}\n");
+  Config esperado = configDefecto();
+  esperado.PIN = "2468";
+  esperado.Puerto = 9100;
+  std::string a, b;
+  ASSERT_TRUE(escribirJson(configAJson(esperado), a, {.sangrado = true}));
+  EXPECT_EQ(prueba::leer(dir.archivo("config.json")), a);
+}

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <thread>
+
+#include "comun.h"
+#include "server/rutas.h"
+#include "server/servidor.h"
+
+using namespace zv;
+using prueba::CarpetaTemporal;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Servidor real sobre el bucle local, con las rutas del programa.
+class ServidorDePrueba {
+ public:
+  explicit ServidorDePrueba(OpcionesServidor op = {}) : servidor_(op), rutas_(construirRutas()) {
+    EXPECT_EQ(servidor_.escuchar(0), "");
+    hilo_ = std::thread([this] { servidor_.servir([this](const Peticion& r) { return rutas_.atender(r); }); });
+  }
+  ~ServidorDePrueba() {
+    servidor_.parar();
+    hilo_.join();
+  }
+  unsigned short puerto() const { return servidor_.puerto(); }
+
+ private:
+  Servidor servidor_;
+  Rutas rutas_;
+  std::thread hilo_;
+};
+
+struct Resp {
+  int estado = 0;
+  http::response<http::string_body> msg;
+};
+
+class Cliente {
+ public:
+  explicit Cliente(unsigned short puerto, const char* ip = "127.0.0.1")
+      : host_(std::string(ip) + ":" + std::to_string(puerto)), socket_(ioc_) {
+    socket_.connect(tcp::endpoint(asio::ip::make_address(ip), puerto));
+  }
+  Resp pedir(http::verb metodo, const std::string& ruta, std::vector<std::pair<std::string, std::string>> cab = {},
+             std::string cuerpo = {}) {
+    http::request<http::string_body> req{metodo, ruta, 11};
+    req.set(http::field::host, host_);
+    for (auto& [k, v] : cab) req.set(k, v);
+    req.body() = std::move(cuerpo);
+    req.prepare_payload();
+    http::write(socket_, req);
+    Resp r;
+    http::response_parser<http::string_body> p;
+    p.body_limit(16 << 20);
+    if (metodo == http::verb::head) p.skip(true);
+    http::read(socket_, buf_, p);
+    r.msg = p.release();
+    r.estado = static_cast<int>(r.msg.result_int());
+    return r;
+  }
+  tcp::socket& socket() { return socket_; }
+
+ private:
+  std::string host_;
+  asio::io_context ioc_;
+  tcp::socket socket_;
+  beast::flat_buffer buf_;
+};
+
+std::string texto(const ArchivoWeb* a) { return std::string(reinterpret_cast<const char*>(a->datos), a->largo); }
+
+}  // namespace
+
+TEST(Servidor, ArchivosYRutaComodin) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  ServidorDePrueba s;
+  Cliente c(s.puerto());
+  struct Caso {
+    const char* ruta;
+    const char* archivo;
+    const char* tipo;
+  } casos[] = {
+      {"/", "index.html", "text/html; charset=utf-8"},
+      {"/configurar", "admin.html", "text/html; charset=utf-8"},
+      {"/configurar/", "index.html", "text/html; charset=utf-8"},
+      {"/favicon.ico", "index.html", "text/html; charset=utf-8"},
+      {"/api/otra?x=1", "index.html", "text/html; charset=utf-8"},
+      {"/temas.css", "temas.css", "text/css; charset=utf-8"},
+      {"/logo.png", "logo.png", "image/png"},
+      {"/logo-vizi.png?v=2", "logo-vizi.png", "image/png"},
+  };
+  for (const auto& k : casos) {
+    auto r = c.pedir(http::verb::get, k.ruta);  // todas por la misma conexión
+    EXPECT_EQ(r.estado, 200) << k.ruta;
+    EXPECT_EQ(r.msg[http::field::content_type], k.tipo) << k.ruta;
+    EXPECT_EQ(r.msg[http::field::cache_control], "no-cache") << k.ruta;
+    EXPECT_EQ(r.msg["X-Content-Type-Options"], "nosniff");
+    EXPECT_EQ(r.msg.body(), texto(archivoWeb(k.archivo))) << k.ruta;
+    EXPECT_EQ(r.msg.count(http::field::etag) + r.msg.count(http::field::last_modified), 0u);
+  }
+  EXPECT_EQ(c.pedir(http::verb::get, "/").msg["X-Frame-Options"], "SAMEORIGIN");
+  auto head = c.pedir(http::verb::head, "/logo.png");
+  EXPECT_EQ(head.msg[http::field::content_length], std::to_string(archivoWeb("logo.png")->largo));
+}
+
+TEST(Servidor, RespuestasJson) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  ServidorDePrueba s;
+  Cliente c(s.puerto());
+  auto login = c.pedir(http::verb::get, "/api/login");
+  EXPECT_EQ(login.estado, 405);
+  EXPECT_EQ(login.msg.body(), "{\"error\":\"metodo\"}\n");
+  EXPECT_EQ(login.msg[http::field::cache_control], "no-store");
+  EXPECT_EQ(login.msg["X-Content-Type-Options"], "nosniff");
+  EXPECT_EQ(login.msg.count("X-Frame-Options"), 0u);
+  auto put = c.pedir(http::verb::put, "/api/config");
+  auto get = c.pedir(http::verb::get, "/api/config");
+  EXPECT_EQ(put.estado, 200);
+  EXPECT_EQ(put.msg.body(), get.msg.body());
+  EXPECT_EQ(get.msg.body().rfind("{\"puerto\":8765,", 0), 0u);
+  EXPECT_EQ(c.pedir(http::verb::get, "/api/restablecer").msg.body(), "{\"error\":\"metodo\"}\n");
+}
+
+TEST(Servidor, PeticionesDeOtraPaginaSeRechazanSinTocarLosAjustes) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  ASSERT_EQ(guardarConfig(), "");
+  std::string antes = prueba::leer(dir.archivo("config.json"));
+  ServidorDePrueba s;
+  std::string host = "127.0.0.1:" + std::to_string(s.puerto());
+  std::string cambio = R"({"titulo":"Hackeado"})";
+  struct Caso {
+    const char* nombre;
+    http::verb metodo;
+    const char* ruta;
+    std::vector<std::pair<std::string, std::string>> cab;
+    int estado;
+  } casos[] = {
+      {"sitio cruzado", http::verb::post, "/api/config", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+      {"mismo sitio, otro origen", http::verb::post, "/api/config", {{"Sec-Fetch-Site", "same-site"}}, 403},
+      {"Origin ajeno", http::verb::post, "/api/config", {{"Origin", "http://malo.example"}}, 403},
+      {"Origin null", http::verb::post, "/api/restablecer", {{"Origin", "null"}}, 403},
+      {"Origin con otro puerto", http::verb::post, "/api/config", {{"Origin", "http://127.0.0.1:1"}}, 403},
+      {"login cruzado", http::verb::post, "/api/login", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+      {"DELETE cruzado", http::verb::delete_, "/api/config", {{"Origin", "http://malo.example"}}, 403},
+      {"Sec-Fetch-Site manda sobre Origin", http::verb::post, "/api/config",
+       {{"Sec-Fetch-Site", "cross-site"}, {"Origin", "http://" + host}}, 403},
+      {"GET cruzado se atiende", http::verb::get, "/api/panel", {{"Sec-Fetch-Site", "cross-site"}}, 200},
+  };
+  for (const auto& k : casos) {
+    Cliente c(s.puerto());
+    auto r = c.pedir(k.metodo, k.ruta, k.cab, cambio);
+    EXPECT_EQ(r.estado, k.estado) << k.nombre;
+    if (k.estado == 403)
+      EXPECT_EQ(r.msg.body(), "{\"error\":\"origen_ajeno\",\"mensaje\":\"Petición rechazada: no viene de ZUNEL Vizi.\"}\n");
+    EXPECT_EQ(prueba::leer(dir.archivo("config.json")), antes) << k.nombre;
+  }
+  // La propia página sí guarda.
+  struct Propio {
+    const char* nombre;
+    std::vector<std::pair<std::string, std::string>> cab;
+  } propios[] = {
+      {"mismo origen", {{"Sec-Fetch-Site", "same-origin"}}},
+      {"escrito a mano", {{"Sec-Fetch-Site", "none"}}},
+      {"Origin propio", {{"Origin", "http://" + host}}},
+      {"sin cabeceras", {}},
+  };
+  for (const auto& p : propios) {
+    Cliente c(s.puerto());
+    EXPECT_EQ(c.pedir(http::verb::post, "/api/config", p.cab, cambio).estado, 200) << p.nombre;
+  }
+  EXPECT_NE(prueba::leer(dir.archivo("config.json")), antes);
+}
+
+TEST(Servidor, CabecerasDemasiadoGrandes) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  ServidorDePrueba s;
+  Cliente c(s.puerto());
+  auto r = c.pedir(http::verb::get, "/", {{"X-Relleno", std::string(20000, 'a')}});
+  EXPECT_EQ(r.estado, 431);
+}
+
+TEST(Servidor, ClientesLentosNoFrenanAOtros) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  ServidorDePrueba s;
+  asio::io_context ioc;
+  std::vector<tcp::socket> lentos;
+  for (int i = 0; i < 200; ++i) {
+    tcp::socket sock(ioc);
+    sock.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), s.puerto()));
+    asio::write(sock, asio::buffer(std::string("POST /api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{\"pi")));
+    lentos.push_back(std::move(sock));
+  }
+  auto inicio = std::chrono::steady_clock::now();
+  Cliente c(s.puerto());
+  EXPECT_EQ(c.pedir(http::verb::get, "/api/panel").estado, 200);
+  // Con un hilo por conexión no hay cola: el margen es enorme a propósito.
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, 5s);
+}
+
+TEST(Servidor, ElPlazoDeLecturaEsAbsoluto) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  OpcionesServidor op;
+  op.lectura = 1500ms;
+  ServidorDePrueba s(op);
+  asio::io_context ioc;
+  tcp::socket sock(ioc);
+  sock.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), s.puerto()));
+  auto inicio = std::chrono::steady_clock::now();
+  asio::write(sock, asio::buffer(std::string("POST /api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n")));
+  // Un byte cada 100 ms: cada lectura llega a tiempo, pero la petición entera no.
+  bool cortado = false;
+  for (int i = 0; i < 100 && !cortado; ++i) {
+    std::this_thread::sleep_for(100ms);
+    boost::system::error_code ec;
+    asio::write(sock, asio::buffer("a", 1), ec);
+    if (ec) cortado = true;
+  }
+  auto tardo = std::chrono::steady_clock::now() - inicio;
+  EXPECT_TRUE(cortado);
+  EXPECT_GE(tardo, 1400ms);
+  EXPECT_LT(tardo, 4s);
+}
+
+TEST(Servidor, PuertoOcupadoOInvalido) {
+  Servidor a, b;
+  ASSERT_EQ(a.escuchar(0), "");
+  std::string error = b.escuchar(a.puerto());
+  EXPECT_NE(error.find("listen tcp :" + std::to_string(a.puerto())), std::string::npos) << error;
+  EXPECT_NE(Servidor().escuchar(70000), "");
+  EXPECT_NE(Servidor().escuchar(-1), "");
+}
