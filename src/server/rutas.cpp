@@ -2,6 +2,7 @@
 
 #include "auth/auth.h"
 #include "config/endpoints.h"
+#include "weather/clima.h"
 
 namespace zv {
 
@@ -48,6 +49,7 @@ Rutas construirRutas() {
               return r.metodo == "POST" ? guardarConfigHandler(r) : obtenerConfig(r);
             }));
   t.agregar("/api/restablecer", conAuth(restablecer));
+  t.agregar("/api/clima", conAuth(clima));
   t.agregar("/", servirArchivo("index.html", "text/html; charset=utf-8"));
   t.agregar("/configurar", servirArchivo("admin.html", "text/html; charset=utf-8"));
   t.agregar("/temas.css", servirArchivo("temas.css", "text/css; charset=utf-8"));
