@@ -162,6 +162,25 @@ describe('valores enlazados del estado', () => {
   });
 });
 
+describe('estado del servidor real', () => {
+  it('la píldora pasa a "PC conectado" y los valores llevan su porcentaje', async () => {
+    const p = await abrirPanel(nav, servidor.url);
+    assert.equal(await p.evaluate(() => document.getElementById('conexion').className), 'pill');
+    await p.waitForFunction(() => document.getElementById('conexion').classList.contains('ok'));
+    const r = await p.evaluate(() => ({
+      texto: document.getElementById('conexion-texto').textContent,
+      cpu: document.querySelector('[data-id="est"] [data-valor="cpu"]').textContent,
+      red: document.querySelector('[data-id="est"] [data-valor="wifi"]').textContent,
+      muestras: historialCPU.length
+    }));
+    assert.equal(r.texto, 'PC conectado');
+    assert.match(r.cpu, /^\d+ %$/);
+    assert.match(r.red, /^(Conectado|Sin red)$/);
+    assert.ok(r.muestras >= 1);
+    await p.close();
+  });
+});
+
 describe('relojes con el reloj del navegador fijado', () => {
   const casos = [
     ['2025-03-09T00:05:07Z', '00:05', '12:05 ', 'a. m.', 'domingo 9 de marzo'],
@@ -171,7 +190,7 @@ describe('relojes con el reloj del navegador fijado', () => {
   ];
   for (const [hora, t24, t12, sufijo, fecha] of casos) {
     it(`a las ${hora.slice(11, 16)} los relojes de 24 y 12 horas, la fecha y las agujas`, async () => {
-      const p = await panelConDatos(ESTADO, null, (pg) => pg.clock.install({ time: new Date(hora) }));
+      const p = await panelConDatos(ESTADO, null, (pg) => pg.clock.setFixedTime(new Date(hora)));
       const r = await p.evaluate(() => {
         const doce = document.querySelector('[data-id="hc"] [data-reloj="12"]');
         return {
@@ -275,11 +294,12 @@ describe('gráficas', () => {
   });
 
   it('cada respuesta de estado añade una muestra y el historial se queda en 60', async () => {
-    // Con el reloj quieto no hay sondeos periódicos que metan muestras de más.
     const p = await panelConDatos(ESTADO, null, (pg) => pg.clock.install());
+    // Con el reloj parado no hay sondeos periódicos que metan muestras de más.
+    await p.clock.pauseAt(Date.now() + 60000);
     for (let i = 0; i < 64; i++) await nuevoEstado(p, Object.assign({}, ESTADO, { cpu: i, ram_pct: 100 - i }));
-    const r = await p.evaluate(() => [historialCPU.length, historialRAM.length, historialCPU[0], historialCPU[59], historialRAM[59]]);
-    assert.deepEqual(r, [60, 60, 4, 63, 37]);
+    const r = await p.evaluate(() => [historialCPU.slice(), historialRAM.length, historialRAM[59]]);
+    assert.deepEqual(r, [Array.from({ length: 60 }, (_, i) => i + 4), 60, 37]);
     await p.close();
   });
 });
