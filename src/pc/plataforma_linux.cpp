@@ -1,17 +1,25 @@
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
+#include <spawn.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "pc/plataforma.h"
 
@@ -187,6 +195,246 @@ void prepararSocketEscucha(std::intptr_t socketNativo) {
   // solo evita esperar tras un cierre reciente.
   int uno = 1;
   ::setsockopt(static_cast<int>(socketNativo), SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
+}
+
+// --- Control del PC ---
+
+namespace {
+
+constexpr EstiloRuta kEstilo = EstiloRuta::posix;
+
+// Un hilo por proceso recoge su final: nunca queda un zombi y nadie espera.
+void recoger(pid_t pid) {
+  try {
+    std::thread([pid] {
+      int estado;
+      while (::waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (...) {
+    // Sin hilo el proceso sigue igual; solo queda su entrada al terminar.
+  }
+}
+
+struct AccionesArchivo {
+  posix_spawn_file_actions_t a;
+  AccionesArchivo() { ::posix_spawn_file_actions_init(&a); }
+  ~AccionesArchivo() { ::posix_spawn_file_actions_destroy(&a); }
+  AccionesArchivo(const AccionesArchivo&) = delete;
+  AccionesArchivo& operator=(const AccionesArchivo&) = delete;
+};
+
+struct AtributosArranque {
+  posix_spawnattr_t a;
+  AtributosArranque() { ::posix_spawnattr_init(&a); }
+  ~AtributosArranque() { ::posix_spawnattr_destroy(&a); }
+  AtributosArranque(const AtributosArranque&) = delete;
+  AtributosArranque& operator=(const AtributosArranque&) = delete;
+};
+
+std::optional<FalloArranque> iniciarProcesoReal(const Arranque& arr) {
+  AccionesArchivo acciones;
+  ::posix_spawn_file_actions_addopen(&acciones.a, 0, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(&acciones.a, 1, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&acciones.a, 1, 2);
+  // Ni el socket de escucha ni otro descriptor del servidor pasan al programa.
+  ::posix_spawn_file_actions_addclosefrom_np(&acciones.a, 3);
+  if (!arr.carpeta.empty()) ::posix_spawn_file_actions_addchdir_np(&acciones.a, arr.carpeta.c_str());
+
+  AtributosArranque atributos;
+  sigset_t ninguna, todas;
+  sigemptyset(&ninguna);
+  sigfillset(&todas);
+  ::posix_spawnattr_setsigmask(&atributos.a, &ninguna);
+  ::posix_spawnattr_setsigdefault(&atributos.a, &todas);
+  // Sesión propia: cerrar la consola del servidor no cierra lo que se abrió.
+  ::posix_spawnattr_setflags(&atributos.a, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(arr.programa.c_str()));
+  for (const auto& x : arr.args) argv.push_back(const_cast<char*>(x.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  bool enPath = arr.programa.find('/') == std::string::npos;
+  int r = enPath ? ::posix_spawnp(&pid, arr.programa.c_str(), &acciones.a, &atributos.a, argv.data(), environ)
+                 : ::posix_spawn(&pid, arr.programa.c_str(), &acciones.a, &atributos.a, argv.data(), environ);
+  if (r != 0) return FalloArranque{arr.programa + ": " + textoErrno(r), r == ENOENT};
+  recoger(pid);
+  return std::nullopt;
+}
+
+struct CierraDir {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+
+SistemaArchivos sistemaArchivos() {
+  SistemaArchivos fs;
+  fs.tipo = [](const std::string& ruta) {
+    struct stat st;
+    if (::stat(ruta.c_str(), &st) != 0) return TipoRuta::nada;
+    return S_ISDIR(st.st_mode) ? TipoRuta::carpeta : TipoRuta::archivo;
+  };
+  fs.subcarpetas = [](const std::string& ruta) -> std::optional<std::vector<std::string>> {
+    std::unique_ptr<DIR, CierraDir> d(::opendir(ruta.c_str()));
+    if (!d) return std::nullopt;
+    std::vector<std::string> r;
+    while (auto* e = ::readdir(d.get())) {
+      std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      bool carpeta = e->d_type == DT_DIR;
+      if (e->d_type == DT_UNKNOWN) {
+        struct stat st;
+        carpeta = ::lstat(unirRuta(ruta, n).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      }
+      if (carpeta) r.push_back(std::move(n));
+    }
+    return r;
+  };
+  return fs;
+}
+
+Error alternarSilencio() {
+  return iniciarPrimero({{"wpctl", {"set-mute", "@DEFAULT_AUDIO_SINK@", "toggle"}},
+                         {"pactl", {"set-sink-mute", "@DEFAULT_SINK@", "toggle"}}});
+}
+
+Error abrirAjustes() {
+  std::vector<Arranque> programas;
+  for (const char* p : {"gnome-control-center", "systemsettings", "systemsettings5", "xfce4-settings-manager",
+                        "cinnamon-settings", "mate-control-center", "lxqt-config"})
+    programas.push_back({p, {}});
+  return iniciarPrimero(programas);
+}
+
+Error abrirCarpeta(const std::string& carpeta) { return iniciar("xdg-open", {carpeta}); }
+
+std::string carpetaPersonal() { return variableEntorno("HOME"); }
+
+Error sinAppCommand(int) { return "Los comandos de aplicación solo existen en Windows."; }
+Error sinTeclas(std::uint8_t, std::uint32_t) { return "Las pulsaciones sintéticas solo existen en Windows."; }
+
+std::optional<TiemposCPU> tiemposCPU() {
+  std::string texto, error;
+  if (leerArchivo("/proc/stat", texto, error) != Lectura::ok || texto.rfind("cpu ", 0) != 0) return std::nullopt;
+  // user nice system idle iowait irq softirq steal; guest ya va dentro de user.
+  std::uint64_t v[8] = {};
+  const char* p = texto.c_str() + 4;
+  for (auto& x : v) {
+    char* fin = nullptr;
+    x = std::strtoull(p, &fin, 10);
+    if (fin == p) return std::nullopt;
+    p = fin;
+  }
+  TiemposCPU t;
+  t.idle = v[3] + v[4];
+  t.kernel = v[2] + v[5] + v[6] + v[7] + t.idle;
+  t.user = v[0] + v[1];
+  return t;
+}
+
+std::optional<std::uint64_t> campoMeminfo(const std::string& texto, std::string_view clave) {
+  std::size_t p = 0;
+  while (p < texto.size()) {
+    std::size_t fin = texto.find('\n', p);
+    if (fin == std::string::npos) fin = texto.size();
+    std::string_view linea(texto.data() + p, fin - p);
+    if (linea.size() > clave.size() && linea.substr(0, clave.size()) == clave && linea[clave.size()] == ':') {
+      std::string numero(linea.substr(clave.size() + 1));
+      char* resto = nullptr;
+      std::uint64_t kb = std::strtoull(numero.c_str(), &resto, 10);
+      if (resto == numero.c_str()) return std::nullopt;
+      return kb * 1024;
+    }
+    p = fin + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+FuncionesPC& funcionesPC() {
+  static FuncionesPC f{iniciarProcesoReal, sinAppCommand, sinTeclas,
+                       [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }};
+  return f;
+}
+
+std::string variableEntorno(const std::string& nombre) {
+  const char* v = std::getenv(nombre.c_str());
+  return v ? v : "";
+}
+
+std::string buscarPrograma(const std::vector<std::string>& nombres) {
+  std::string casa = carpetaPersonal();
+  auto en = [&](std::string_view sub) { return unirRutas({casa, sub}, kEstilo); };
+  std::vector<std::string> raices = {en("Desktop"), en("Downloads"), en("Documents"),
+                                     en(".local/bin"), "/usr/local/bin", "/usr/bin"};
+  return buscarEnRaices(raices, nombres, sistemaArchivos(), kEstilo);
+}
+
+Error abrirConShell(const std::string& target) { return iniciar("xdg-open", {target}); }
+
+Resultado ejecutarBoton(const Boton& b) {
+  Abridores a{abrirConShell, abrirAjustes, abrirCarpeta, carpetaPersonal, variableEntorno, buscarPrograma, kEstilo};
+  return abrirBoton(b, a);
+}
+
+Resultado accionRapida(std::string_view valor) {
+  AccionesRapidas a;
+  a.ajustes = abrirAjustes;
+  a.captura = [] {
+    return iniciarPrimero({{"gnome-screenshot", {"-a"}}, {"spectacle", {"-r"}}, {"flameshot", {"gui"}}});
+  };
+  a.bloquear = [] { return iniciar("loginctl", {"lock-session"}); };
+  a.pantalla = [] {
+    return iniciarPrimero({{"xset", {"dpms", "force", "off"}}, {"kscreen-doctor", {"--dpms", "off"}}});
+  };
+  a.silencio = alternarSilencio;
+  a.explorador = [] { return abrirCarpeta(carpetaPersonal()); };
+  return accionRapidaCon(valor, a);
+}
+
+Error teclaMedia(std::string_view valor) {
+  auto c = comandoMedia(valor);
+  if (!c) return kMediaDesconocido;
+  switch (*c) {
+    case kAppAnterior: return iniciar("playerctl", {"previous"});
+    case kAppPlayPausa: return iniciar("playerctl", {"play-pause"});
+    case kAppSiguiente: return iniciar("playerctl", {"next"});
+    default: return alternarSilencio();
+  }
+}
+
+Error ajustarVolumen(std::int64_t nivel) {
+  // El nivel exacto de una vez, no a pasos.
+  std::string n = std::to_string(nivelAcotado(nivel)) + "%";
+  return iniciarPrimero({{"wpctl", {"set-volume", "@DEFAULT_AUDIO_SINK@", n}},
+                         {"pactl", {"set-sink-volume", "@DEFAULT_SINK@", n}}});
+}
+
+double cpuPorcentaje() { return muestreadorCPU().muestra(tiemposCPU); }
+
+Json leerEstadoPC() {
+  LecturasPC l;
+  l.cpu = cpuPorcentaje();
+  std::string meminfo, error;
+  if (leerArchivo("/proc/meminfo", meminfo, error) == Lectura::ok) {
+    auto total = campoMeminfo(meminfo, "MemTotal"), disponible = campoMeminfo(meminfo, "MemAvailable");
+    if (total && disponible) {
+      l.memTotal = total;
+      l.memDisponible = disponible;
+    }
+  }
+  struct statvfs sv;
+  if (::statvfs("/", &sv) == 0) {
+    l.discoTotal = static_cast<std::uint64_t>(sv.f_blocks) * sv.f_frsize;
+    l.discoLibre = static_cast<std::uint64_t>(sv.f_bfree) * sv.f_frsize;
+  }
+  struct timespec ts;
+  if (::clock_gettime(CLOCK_BOOTTIME, &ts) == 0)
+    l.arranqueMs = static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
+  l.ips = ipsLocales();
+  return armarEstado(l);
 }
 
 }  // namespace zv

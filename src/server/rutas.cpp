@@ -3,6 +3,7 @@
 #include "auth/auth.h"
 #include "config/endpoints.h"
 #include "weather/clima.h"
+#include "pc/api.h"
 
 namespace zv {
 
@@ -50,6 +51,8 @@ Rutas construirRutas() {
             }));
   t.agregar("/api/restablecer", conAuth(restablecer));
   t.agregar("/api/clima", conAuth(clima));
+  t.agregar("/api/estado", conAuth(estado));
+  t.agregar("/api/accion", conAuth(accion));
   t.agregar("/", servirArchivo("index.html", "text/html; charset=utf-8"));
   t.agregar("/configurar", servirArchivo("admin.html", "text/html; charset=utf-8"));
   t.agregar("/temas.css", servirArchivo("temas.css", "text/css; charset=utf-8"));

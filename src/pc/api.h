@@ -1,0 +1,28 @@
+#pragma once
+// Los dos manejadores del control del PC: "/api/accion" y "/api/estado".
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+#include "server/http.h"
+
+namespace zv {
+
+struct PeticionAccion {
+  std::string Accion, ID, Valor;
+  std::int64_t Nivel = 0;
+};
+
+// Un cuerpo roto, cortado por el límite o que no es objeto deja todo vacío.
+PeticionAccion decodificarAccion(std::string_view cuerpo);
+
+// El primer mosaico "acceso" con ese id, o la primera caja de una escena.
+std::optional<Boton> buscarAcceso(const std::vector<Widget>& widgets, const std::string& id);
+
+Respuesta accion(const Peticion& r);
+Respuesta estado(const Peticion& r);
+
+}  // namespace zv

@@ -1,0 +1,143 @@
+#pragma once
+// Parte portable del control del PC: lo que se decide igual en cualquier
+// sistema. Lo que toca el sistema está en plataforma_*.cpp.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+#include "server/json.h"
+
+namespace zv {
+
+// Texto del error, o nada si fue bien.
+using Error = std::optional<std::string>;
+
+// Mensaje si fue bien; si no, el texto del error.
+struct Resultado {
+  std::string mensaje;
+  Error error;
+};
+inline Resultado exito(std::string mensaje) { return {std::move(mensaje), std::nullopt}; }
+inline Resultado falla(std::string error) { return {{}, std::move(error)}; }
+
+// --- Procesos ---
+struct Arranque {
+  std::string programa;            // nombre suelto (se busca en PATH) o ruta
+  std::vector<std::string> args;
+  std::string carpeta = {};        // vacía: la del servidor
+};
+struct FalloArranque {
+  std::string texto;               // redactado por el sistema
+  bool faltaPrograma = false;      // no existe: se puede probar el siguiente
+};
+
+// Lo que las acciones piden al sistema. Las pruebas cambian estas funciones
+// para grabar las llamadas sin tocar el PC.
+struct FuncionesPC {
+  // Inicia sin esperar y sin dejar zombis.
+  std::function<std::optional<FalloArranque>(const Arranque&)> iniciarProceso;
+  // Un comando de aplicación (WM_APPCOMMAND) hacia el shell.
+  std::function<Error(int comando)> comandoApp;
+  // Una pulsación sintética (keybd_event): tecla virtual y banderas.
+  std::function<Error(std::uint8_t tecla, std::uint32_t banderas)> pulsarTecla;
+  std::function<void(std::chrono::milliseconds)> esperar;
+};
+FuncionesPC& funcionesPC();  // las reales del sistema, salvo en pruebas
+
+// Inicia y devuelve solo el texto del error.
+Error iniciar(const std::string& programa, std::vector<std::string> args, std::string carpeta = {});
+// Inicia el primero de la lista que exista; si no existe ninguno, el error del primero.
+Error iniciarPrimero(const std::vector<Arranque>& candidatos);
+
+// --- Rutas ---
+enum class EstiloRuta { posix, windows };
+// Une partes (las vacías no cuentan) y normaliza: separadores repetidos, "." y "..".
+std::string unirRutas(const std::vector<std::string_view>& partes, EstiloRuta estilo);
+std::string limpiarRuta(std::string_view ruta, EstiloRuta estilo);
+// La ruta sin su última parte, normalizada; "." si no tiene carpeta.
+std::string carpetaDeRuta(std::string_view ruta, EstiloRuta estilo);
+bool tieneCarpeta(std::string_view ruta, EstiloRuta estilo);
+
+// $NOMBRE, ${NOMBRE} y $1..$9, *, #, $, @, !, ?, -; los %NOMBRE% quedan como están.
+std::string expandirRuta(std::string_view texto, const std::function<std::string(const std::string&)>& variable);
+
+// Línea de órdenes que CommandLineToArgvW devuelve argumento por argumento.
+std::string argumentoWindows(std::string_view arg);
+std::string lineaOrdenesWindows(const std::vector<std::string>& argv);
+
+// --- Búsqueda de programas ---
+enum class TipoRuta { nada, archivo, carpeta };
+struct SistemaArchivos {
+  std::function<TipoRuta(const std::string&)> tipo;  // sigue los enlaces
+  // Nombres de las subcarpetas (sin seguir enlaces); nada si no se puede listar.
+  std::function<std::optional<std::vector<std::string>>(const std::string&)> subcarpetas;
+};
+// Dos pasadas: las raíces, y después un nivel de subcarpetas en orden de bytes.
+std::string buscarEnRaices(const std::vector<std::string>& raices, const std::vector<std::string>& nombres,
+                           const SistemaArchivos& fs, EstiloRuta estilo);
+
+// --- Accesos ---
+struct Abridores {
+  std::function<Error(const std::string&)> conShell;  // dirección o documento
+  std::function<Error()> ajustes;
+  std::function<Error(const std::string&)> carpeta;
+  std::function<std::string()> inicio;                 // carpeta personal
+  std::function<std::string(const std::string&)> variable;
+  std::function<std::string(const std::vector<std::string>&)> buscar;
+  EstiloRuta estilo;
+};
+Resultado abrirBoton(const Boton& b, const Abridores& a);
+
+// --- Acciones rápidas, teclas multimedia, volumen ---
+struct AccionesRapidas {
+  std::function<Error()> ajustes, captura, bloquear, pantalla, silencio, explorador;
+};
+Resultado accionRapidaCon(std::string_view valor, const AccionesRapidas& a);
+
+inline constexpr int kAppSilencio = 8, kAppBajarVolumen = 9, kAppSubirVolumen = 10, kAppSiguiente = 11,
+                     kAppAnterior = 12, kAppPlayPausa = 14;
+inline constexpr const char* kMediaDesconocido = "control multimedia desconocido";
+// El comando de aplicación de una tecla multimedia, sin mirar mayúsculas.
+std::optional<int> comandoMedia(std::string_view valor);
+std::int64_t nivelAcotado(std::int64_t nivel);
+// Volumen a golpes de comando: 50 bajadas y luego (nivel + 1) / 2 subidas.
+Error volumenPorPasos(std::int64_t nivel, const std::function<Error(int)>& comandoApp);
+// Win + Mayús + S, con 60 ms entre pulsar y soltar.
+Error acordeCaptura(const FuncionesPC& f);
+
+std::string minusculas(std::string_view s);
+
+// --- Estado del PC ---
+struct TiemposCPU {
+  std::uint64_t idle = 0, kernel = 0, user = 0;  // el de núcleo incluye el ocioso
+};
+// La muestra anterior y la última carga, bajo un solo candado.
+class MuestreadorCPU {
+ public:
+  // Toma la muestra con `leer` dentro del candado: dos peticiones nunca mezclan muestras.
+  double muestra(const std::function<std::optional<TiemposCPU>()>& leer);
+
+ private:
+  std::mutex mu_;
+  std::uint64_t ultimoIdle_ = 0, ultimoKernel_ = 0, ultimoUser_ = 0;
+  double ultimoCPU_ = 0;
+};
+MuestreadorCPU& muestreadorCPU();
+
+struct LecturasPC {
+  double cpu = 0;
+  std::optional<std::uint64_t> memTotal, memDisponible;
+  std::optional<std::uint64_t> discoTotal, discoLibre;
+  std::uint64_t arranqueMs = 0;  // 0: sin dato
+  std::vector<std::string> ips;
+};
+// El objeto de "/api/estado" sin `version` ni `ciudad`.
+Json armarEstado(const LecturasPC& l);
+
+}  // namespace zv
