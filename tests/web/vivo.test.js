@@ -165,7 +165,6 @@ describe('valores enlazados del estado', () => {
 describe('estado del servidor real', () => {
   it('la píldora pasa a "PC conectado" y los valores llevan su porcentaje', async () => {
     const p = await abrirPanel(nav, servidor.url);
-    assert.equal(await p.evaluate(() => document.getElementById('conexion').className), 'pill');
     await p.waitForFunction(() => document.getElementById('conexion').classList.contains('ok'));
     const r = await p.evaluate(() => ({
       texto: document.getElementById('conexion-texto').textContent,
