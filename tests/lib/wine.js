@@ -1,0 +1,76 @@
+'use strict';
+// Arranca zunel-vizi.exe bajo Wine en una carpeta temporal, con un WINEPREFIX propio y desechable.
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn, spawnSync } = require('node:child_process');
+const { puertoLibre, peticion, RAIZ } = require('../web/lib/servidor');
+
+const EXE = process.env.ZUNEL_VIZI_EXE || path.join(RAIZ, 'build-win', 'zunel-vizi.exe');
+
+function faltaWine() {
+  if (spawnSync('wine', ['--version']).error) return 'wine no está instalado';
+  if (!fs.existsSync(EXE)) return 'falta ' + EXE + ' (compílalo con la cadena mingw-w64)';
+  return null;
+}
+
+function entornoWine(prefijo) {
+  return Object.assign({}, process.env, { WINEPREFIX: prefijo, WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree,mshtml=' });
+}
+
+// Un prefijo nuevo tarda en crearse: se prepara una vez y lo usan todos los arranques de un archivo de pruebas.
+function prepararPrefijo() {
+  const prefijo = fs.mkdtempSync(path.join(os.tmpdir(), 'zv-wine-'));
+  spawnSync('wineboot', ['-i'], { env: entornoWine(prefijo), stdio: 'ignore', timeout: 180000 });
+  return prefijo;
+}
+
+function esperar(condicion, ms) {
+  const limite = Date.now() + ms;
+  return new Promise((resolver, rechazar) => {
+    const paso = async () => {
+      let ok = false;
+      try { ok = await condicion(); } catch (e) { ok = false; }
+      if (ok) resolver();
+      else if (Date.now() > limite) rechazar(new Error('tiempo agotado'));
+      else setTimeout(paso, 200);
+    };
+    paso();
+  });
+}
+
+async function arrancarExe(prefijo, opciones) {
+  const op = opciones || {};
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zv-exe-'));
+  const puerto = op.puerto || await puertoLibre();
+  fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(Object.assign({ puerto }, op.config || {})));
+  const proceso = spawn('wine', [EXE], { cwd: dir, env: entornoWine(prefijo), stdio: ['pipe', 'pipe', 'pipe'] });
+  let salida = Buffer.alloc(0);
+  proceso.stdout.on('data', (t) => { salida = Buffer.concat([salida, t]); });
+  proceso.stderr.on('data', () => {});
+  const terminado = new Promise((r) => proceso.once('exit', (codigo) => r(codigo)));
+  return {
+    puerto,
+    dir,
+    proceso,
+    terminado,
+    salida: () => salida.toString('utf8'),
+    pedir: (metodo, ruta, cuerpo, cabeceras) => peticion(puerto, metodo, ruta, cuerpo, cabeceras),
+    esperarPuerto(ms) {
+      return esperar(() => peticion(puerto, 'GET', '/api/panel').then((r) => r.estado === 200), ms || 120000);
+    },
+    esperarTexto(texto, ms) { return esperar(() => salida.toString('utf8').includes(texto), ms || 120000); },
+    async cerrar() {
+      if (proceso.exitCode === null) proceso.kill('SIGKILL');
+      await terminado;
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  };
+}
+
+function borrarPrefijo(prefijo) {
+  spawnSync('wineserver', ['-k'], { env: entornoWine(prefijo) });
+  fs.rmSync(prefijo, { recursive: true, force: true });
+}
+
+module.exports = { faltaWine, prepararPrefijo, arrancarExe, borrarPrefijo, entornoWine, EXE };
