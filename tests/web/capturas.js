@@ -1,0 +1,89 @@
+'use strict';
+// Capturas para revisar a ojo: node tests/web/capturas.js [carpeta] [chromium|webkit]
+const fs = require('node:fs');
+const path = require('node:path');
+const { arrancarServidor } = require('./lib/servidor');
+const { abrirChromium } = require('./lib/chromium');
+const { abrirWebKit } = require('./lib/webkit');
+const { baldosa, cambiarConfig } = require('./lib/panel');
+
+const PIELES = ['zunel', 'claro', 'azul', 'gaming', 'hud', 'verde', 'violeta', 'grafito', 'colores', 'cristal', 'negro', 'didoraziz', 'naranja'];
+
+/* Una baldosa de cada tipo y estilo, para ver las que la disposición de fábrica no trae. */
+const MUESTRARIO = [
+  baldosa('reloj-an', 'reloj', 0, 0, 3, 5, { opciones: { estilo: 'analogico' } }),
+  baldosa('reloj-ci', 'reloj', 3, 0, 3, 3, { opciones: { estilo: 'circular', formato24: true } }),
+  baldosa('clima', 'clima', 6, 0, 4, 3, { opciones: { estilo_clima: 'horas', mostrar_humedad: true } }),
+  baldosa('tarjetas', 'estado', 10, 0, 6, 5, { opciones: { estilo: 'tarjetas' } }),
+  baldosa('anillos', 'estado', 3, 3, 7, 3, { opciones: { estilo: 'anillos' } }),
+  baldosa('degradadas', 'estado', 0, 5, 5, 3, { opciones: { estilo: 'degradadas', wifi: false } }),
+  baldosa('numeros', 'estado', 10, 5, 6, 2, { opciones: { estilo: 'numeros' } }),
+  baldosa('seg', 'medidor', 5, 6, 2, 3, { opciones: { estilo: 'segmentos' } }),
+  baldosa('aguja', 'medidor', 7, 6, 3, 3, { opciones: { estilo: 'aguja', metrica: 'ram' } }),
+  baldosa('grad', 'medidor', 10, 7, 2, 2, { opciones: { estilo: 'degradado', metrica: 'disco' } }),
+  baldosa('barra', 'medidor', 12, 7, 2, 2, { opciones: { estilo: 'barra', metrica: 'ram' } }),
+  baldosa('numero', 'medidor', 14, 7, 2, 2, { opciones: { estilo: 'numero' } }),
+  baldosa('dona', 'dona', 0, 8, 4, 3),
+  baldosa('grafica', 'grafica', 4, 9, 4, 2, { opciones: { estilo: 'ondas' } }),
+  baldosa('cal', 'calendario', 8, 9, 2, 2),
+  baldosa('rec', 'recordatorios', 10, 9, 3, 2, { opciones: { texto: 'Comprar pan\nLlamar a mamá' } }),
+  baldosa('nota', 'texto', 13, 9, 3, 2, { nombre: 'Nota', opciones: { texto: 'Volver a las 5\nRegar las plantas' } })
+];
+
+/* Formas de baldosa y estilos de acceso directo. */
+const FORMAS = ['redondeada', 'cuadrada', 'pildora', 'circular', 'hexagonal', 'cristal', 'neon', 'recortada', 'sin_fondo']
+  .map((f, i) => baldosa('f-' + f, 'acceso', (i % 4) * 4, Math.floor(i / 4) * 3, 4, 3,
+    { nombre: f, icono: f.slice(0, 2).toUpperCase(), color: '#60a5fa', forma: f, opciones: { estilo: ['tarjeta', 'circular', 'icono', 'pildora'][i % 4] } }))
+  .concat([baldosa('f-medidor', 'medidor', 4, 8, 4, 3, { forma: 'neon', color: '#ff7a1a', opciones: { metrica: 'ram' } }),
+    baldosa('f-multi', 'multimedia', 8, 8, 8, 3, { forma: 'recortada', opciones: { silencio: false } })]);
+
+async function main() {
+  const carpeta = path.resolve(process.argv[2] || '/tmp/zv-capturas');
+  const cual = process.argv[3] || 'ambos';
+  fs.mkdirSync(carpeta, { recursive: true });
+  const servidor = await arrancarServidor();
+  const casos = [['apaisado', 1024, 768, 'zunel', false], ['vertical', 768, 1024, 'zunel', false], ['telefono', 390, 844, 'zunel', true]]
+    .concat(PIELES.map((t) => ['piel-' + t, 1024, 768, t, false]));
+  const configurar = async (tema, widgets) => cambiarConfig(servidor, (c) => { c.tema = tema; c.widgets = widgets || []; c.orientacion = ''; });
+  try {
+    if (cual !== 'webkit') {
+      const nav = await abrirChromium();
+      for (const [nombre, ancho, alto, tema, telefono] of casos.concat([['muestrario', 1024, 768, 'zunel', false], ['formas', 1024, 768, 'zunel', false], ['formas-colores', 1024, 768, 'colores', false]])) {
+        await configurar(tema, nombre === 'muestrario' ? MUESTRARIO : nombre.startsWith('formas') ? FORMAS : []);
+        const p = await nav.pagina(ancho, alto);
+        await p.addInitScript((t) => localStorage.setItem('vevodivuz_telefono', t ? '1' : '0'), telefono);
+        await p.goto(servidor.url);
+        await p.waitForFunction(() => document.getElementById('conexion').classList.contains('ok'));
+        await p.waitForTimeout(900);
+        await p.screenshot({ path: path.join(carpeta, 'chromium-' + nombre + '.png') });
+        if (p.errores.length) console.log(nombre, p.errores);
+        await p.close();
+      }
+      await nav.cerrar();
+    }
+    if (cual !== 'chromium') {
+      for (const [nombre, ancho, alto, tema, telefono] of casos.concat([['muestrario', 1024, 768, 'zunel', false], ['formas', 1024, 768, 'zunel', false], ['formas-colores', 1024, 768, 'colores', false]])) {
+        await configurar(tema, nombre === 'muestrario' ? MUESTRARIO : nombre.startsWith('formas') ? FORMAS : []);
+        const wk = await abrirWebKit(ancho, alto);
+        const s = wk.sesion;
+        await s.get(servidor.url);
+        await s.executeScript('localStorage.setItem("vevodivuz_telefono", arguments[0] ? "1" : "0");', telefono);
+        await s.navigate().refresh();
+        const limite = Date.now() + 10000;
+        while (!(await s.executeScript('return document.getElementById("conexion").classList.contains("ok")')) && Date.now() < limite) {
+          await new Promise((r) => setTimeout(r, 100));
+        }
+        // Sin transiciones: la captura de WebKit no espera a que terminen.
+        await s.executeScript('var st = document.createElement("style"); st.textContent = "*{transition:none !important}"; document.head.appendChild(st);');
+        await new Promise((r) => setTimeout(r, 900));
+        fs.writeFileSync(path.join(carpeta, 'webkit-' + nombre + '.png'), Buffer.from(await s.takeScreenshot(), 'base64'));
+        await wk.cerrar();
+      }
+    }
+  } finally {
+    await servidor.cerrar();
+  }
+  console.log('capturas en ' + carpeta);
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });
