@@ -4,6 +4,18 @@ const test = require('node:test');
 const assert = require('node:assert');
 const wine = require('../lib/wine');
 
+test('zunel-vizi.exe es estático y solo usa DLL de Windows', (t) => {
+  const motivo = wine.faltaWine();
+  if (motivo) return t.skip(motivo);
+  const { execFileSync } = require('node:child_process');
+  const volcado = execFileSync('x86_64-w64-mingw32-objdump', ['-p', wine.EXE], { encoding: 'utf8', maxBuffer: 64 << 20 });
+  const dlls = [...volcado.matchAll(/DLL Name: (\S+)/g)].map((m) => m[1].toLowerCase());
+  const delSistema = ['kernel32.dll', 'user32.dll', 'advapi32.dll', 'ws2_32.dll', 'mswsock.dll', 'bcrypt.dll', 'iphlpapi.dll',
+    'winhttp.dll', 'msvcrt.dll', 'shell32.dll', 'ole32.dll', 'shlwapi.dll', 'gdi32.dll', 'crypt32.dll', 'secur32.dll', 'ntdll.dll'];
+  assert.ok(dlls.length > 0);
+  for (const d of dlls) assert.ok(delSistema.includes(d) || d.startsWith('api-ms-win-'), 'DLL ajena: ' + d);
+});
+
 test('zunel-vizi.exe bajo Wine', { timeout: 300000 }, async (t) => {
   const motivo = wine.faltaWine();
   if (motivo) return t.skip(motivo);
