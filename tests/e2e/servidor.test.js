@@ -22,3 +22,58 @@ test('un cuerpo que llega gota a gota se corta a los 15 s', { timeout: 60000 }, 
   // Y el servidor sigue atendiendo.
   assert.strictEqual((await servidor.pedir('GET', '/api/panel')).estado, 200);
 });
+
+test('arranque en Linux: cartel, PIN fijo o al azar, y puerto ocupado', async (t) => {
+  const { spawn } = require('node:child_process');
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const { BINARIO } = require('../web/lib/servidor');
+  const fijo = await arrancarServidor({ config: { pin: 'ab12' } });
+  t.after(() => fijo.cerrar());
+  // Cuatro bytes cualesquiera valen como PIN fijo.
+  assert.ok(fijo.salida().includes('  PIN para conectar el iPad:  ab12\n'), fijo.salida());
+
+  const pines = [];
+  for (const pin of ['', '12345']) {
+    const s = await arrancarServidor({ config: { pin } });
+    pines.push(/PIN para conectar el iPad: {2}(\d{4})\n/.exec(s.salida())[1]);
+    await s.cerrar();
+  }
+  assert.strictEqual(pines.length, 2);
+
+  // Otro arranque en el mismo puerto: las tres líneas del fallo y espera a Enter.
+  const dir = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'zv-ocupado-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify({ puerto: fijo.puerto }));
+  const segundo = spawn(BINARIO, [], { cwd: dir, stdio: ['pipe', 'pipe', 'inherit'] });
+  let salida = '';
+  segundo.stdout.on('data', (d) => { salida += d; });
+  const codigo = new Promise((r) => segundo.once('exit', r));
+  while (!salida.includes('Pulsa Enter para salir.\n')) await new Promise((r) => setTimeout(r, 50));
+  assert.match(salida, /ciérrala\.\n\nNo se pudo iniciar\. ¿Ya hay otro ZUNEL Vizi abierto o el puerto está ocupado\?\nlisten tcp :\d+: Address already in use\nPulsa Enter para salir\.\n$/);
+  await new Promise((r) => setTimeout(r, 300));
+  assert.strictEqual(segundo.exitCode, null, 'espera a Enter');
+  segundo.stdin.end();
+  assert.strictEqual(await codigo, 1);
+});
+
+test('sin azar seguro no hay PIN ni secreto adivinables: sale con 1', async (t) => {
+  const { spawnSync } = require('node:child_process');
+  const fs = require('node:fs');
+  const os = require('node:os');
+  const path = require('node:path');
+  const { BINARIO } = require('../web/lib/servidor');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zv-azar-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  // Una getrandom que siempre falla, cargada por delante de la de libc.
+  fs.writeFileSync(path.join(dir, 'sin_azar.c'),
+    '#include <errno.h>\n#include <sys/types.h>\nssize_t getrandom(void *b, size_t n, unsigned f) { (void)b; (void)n; (void)f; errno = EIO; return -1; }\n');
+  const cc = spawnSync('cc', ['-shared', '-fPIC', '-o', path.join(dir, 'sin_azar.so'), path.join(dir, 'sin_azar.c')]);
+  if (cc.status !== 0) return t.skip('no hay compilador de C');
+  fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify({ puerto: 1, pin: '' }));
+  const r = spawnSync(BINARIO, [], { cwd: dir, encoding: 'utf8', input: '', env: Object.assign({}, process.env, { LD_PRELOAD: path.join(dir, 'sin_azar.so') }) });
+  assert.strictEqual(r.status, 1);
+  assert.match(r.stdout, /No se pudo obtener un número aleatorio seguro del sistema/);
+  assert.ok(!r.stdout.includes('PIN para conectar'), r.stdout);
+  assert.ok(!fs.existsSync(path.join(dir, '.vevodivuz-secreto')));
+});

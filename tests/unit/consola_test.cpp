@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "server/consola.h"
+
+using namespace zv;
+
+TEST(Cartel, ConYSinDireccionesDeRed) {
+  const std::string cabeza =
+      "==============================================\n"
+      "  ZUNEL VIZI v0.12.2 \u2014 panel para el iPad\n"
+      "==============================================\n"
+      "\n"
+      "  En el iPad (misma WiFi) abre Safari y escribe:\n";
+  const std::string cola =
+      "    (en este PC también sirve http://localhost:8765/configurar)\n"
+      "\n"
+      "  Deja esta ventana abierta. Para cerrar ZUNEL Vizi, ciérrala.\n"
+      "\n";
+  std::ostringstream sin;
+  imprimirBanner(sin, 8765, "1234", {});
+  EXPECT_EQ(sin.str(), cabeza +
+                           "    http://localhost:8765\n"
+                           "  (No se detectó IP de red; revisa la conexión WiFi del PC.)\n"
+                           "\n"
+                           "  PIN para conectar el iPad:  1234\n"
+                           "\n"
+                           "  Para cambiar widgets, tamaños, accesos y skins:\n" +
+                           cola);
+  std::ostringstream dos;
+  imprimirBanner(dos, 8765, "0042", {"192.168.1.20", "169.254.3.4"});
+  EXPECT_EQ(dos.str(), cabeza +
+                           "    http://192.168.1.20:8765\n"
+                           "    http://169.254.3.4:8765\n"
+                           "\n"
+                           "  PIN para conectar el iPad:  0042\n"
+                           "\n"
+                           "  Para cambiar widgets, tamaños, accesos y skins:\n"
+                           "    http://192.168.1.20:8765/configurar\n"
+                           "    http://169.254.3.4:8765/configurar\n" +
+                           cola);
+}
+
+TEST(Cartel, FalloDeInicio) {
+  std::ostringstream o;
+  imprimirFalloInicio(o, "listen tcp :8765: Address already in use");
+  EXPECT_EQ(o.str(),
+            "No se pudo iniciar. ¿Ya hay otro ZUNEL Vizi abierto o el puerto está ocupado?\n"
+            "listen tcp :8765: Address already in use\n"
+            "Pulsa Enter para salir.\n");
+}
