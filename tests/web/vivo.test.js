@@ -148,6 +148,17 @@ describe('valores enlazados del estado', () => {
     await p.close();
   });
 
+  it('cuando una respuesta alarga los valores, las baldosas se vuelven a ajustar y nada queda cortado', async () => {
+    const desbordes = (p) => p.evaluate(() => Array.from(document.querySelectorAll('#rejilla > .widget'))
+      .filter((el) => el.style.zoom !== '0.32' && (el.scrollWidth - el.clientWidth > 2 || el.scrollHeight - el.clientHeight > 2))
+      .map((el) => el.getAttribute('data-id')));
+    const p = await panelConDatos({ cpu: 1, ram_pct: 1, disco_pct: 1, red: 'Sin red' });
+    assert.deepEqual(await desbordes(p), []);
+    await nuevoEstado(p, Object.assign({}, ESTADO, { cpu: 100, ram_pct: 100, red: 'Conectado con un nombre de red muy largo' }));
+    assert.deepEqual(await desbordes(p), []);
+    await p.close();
+  });
+
   it('un fallo del estado deja los valores y pone la píldora en "Sin conexión"', async () => {
     const p = await panelConDatos(ESTADO);
     await p.unroute('**/api/estado');
