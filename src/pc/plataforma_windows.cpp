@@ -10,9 +10,13 @@
 #include <bcrypt.h>
 #include <iphlpapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "pc/plataforma.h"
 
@@ -228,6 +232,363 @@ void prepararSocketEscucha(std::intptr_t socketNativo) {
   BOOL uno = TRUE;
   ::setsockopt(static_cast<SOCKET>(socketNativo), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&uno),
                sizeof uno);
+}
+
+// --- Control del PC ---
+
+namespace {
+
+constexpr EstiloRuta kEstilo = EstiloRuta::windows;
+constexpr UINT kEsperaMensajeMs = 1000;  // una ventana colgada no retiene la petición
+constexpr const wchar_t* kClaseOculta = L"ZunelViziVentanaOculta";
+
+// Una DLL del sistema, cargada la primera vez que se pide un procedimiento suyo.
+class Biblioteca {
+ public:
+  explicit Biblioteca(const wchar_t* nombre) : nombre_(nombre) {}
+  HMODULE modulo() {
+    std::call_once(una_, [this] {
+      h_ = ::LoadLibraryExW(nombre_, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+      if (!h_) error_ = ::GetLastError();
+    });
+    return h_;
+  }
+  DWORD error() const { return error_; }
+  std::string nombre() const { return estrecho(nombre_); }
+
+ private:
+  const wchar_t* nombre_;
+  std::once_flag una_;
+  HMODULE h_ = nullptr;
+  DWORD error_ = 0;
+};
+
+// Un procedimiento buscado por nombre al primer uso; si falta, un error claro.
+template <class F>
+class Procedimiento {
+ public:
+  Procedimiento(Biblioteca& dll, const char* nombre) : dll_(dll), nombre_(nombre) {}
+  F* get() {
+    std::call_once(una_, [this] {
+      HMODULE h = dll_.modulo();
+      if (!h) {
+        error_ = "No se pudo cargar " + dll_.nombre() + ": " + textoError(dll_.error());
+        return;
+      }
+      FARPROC p = ::GetProcAddress(h, nombre_);
+      if (!p) {
+        error_ = "Falta " + std::string(nombre_) + " en " + dll_.nombre() + ": " + textoError(::GetLastError());
+        return;
+      }
+      p_ = reinterpret_cast<F*>(reinterpret_cast<void*>(p));
+    });
+    return p_;
+  }
+  std::string error() {
+    get();
+    return error_;
+  }
+
+ private:
+  Biblioteca& dll_;
+  const char* nombre_;
+  std::once_flag una_;
+  F* p_ = nullptr;
+  std::string error_;
+};
+
+Biblioteca kernel32(L"kernel32.dll");
+Procedimiento<decltype(::GlobalMemoryStatusEx)> procMemoryStatusEx(kernel32, "GlobalMemoryStatusEx");
+Procedimiento<decltype(::GetDiskFreeSpaceExW)> procDiskFreeSpaceExW(kernel32, "GetDiskFreeSpaceExW");
+Procedimiento<decltype(::GetSystemTimes)> procGetSystemTimes(kernel32, "GetSystemTimes");
+Procedimiento<decltype(::GetTickCount64)> procGetTickCount64(kernel32, "GetTickCount64");
+
+Biblioteca user32(L"user32.dll");
+Procedimiento<decltype(::keybd_event)> procKeybdEvent(user32, "keybd_event");
+// Todo envío tiene espera acotada: SendMessageTimeoutW en lugar de SendMessageW.
+Procedimiento<decltype(::SendMessageTimeoutW)> procSendMessageTimeoutW(user32, "SendMessageTimeoutW");
+Procedimiento<decltype(::RegisterClassExW)> procRegisterClassExW(user32, "RegisterClassExW");
+Procedimiento<decltype(::CreateWindowExW)> procCreateWindowExW(user32, "CreateWindowExW");
+Procedimiento<decltype(::DefWindowProcW)> procDefWindowProcW(user32, "DefWindowProcW");
+Procedimiento<decltype(::GetForegroundWindow)> procGetForegroundWindow(user32, "GetForegroundWindow");
+Procedimiento<decltype(::GetMessageW)> procGetMessageW(user32, "GetMessageW");
+Procedimiento<decltype(::DispatchMessageW)> procDispatchMessageW(user32, "DispatchMessageW");
+
+std::uint64_t valor(const FILETIME& t) { return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// --- Procesos ---
+
+TipoRuta tipoRuta(const std::string& ruta) {
+  std::wstring w = ancho(ruta);
+  DWORD a = ::GetFileAttributesW(w.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return TipoRuta::nada;
+  if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // Un enlace cuenta por lo que hay al otro lado.
+    Handle h = abrir(::CreateFileW(w.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!h || !::GetFileInformationByHandle(h.get(), &info)) return TipoRuta::nada;
+    a = info.dwFileAttributes;
+  }
+  return (a & FILE_ATTRIBUTE_DIRECTORY) ? TipoRuta::carpeta : TipoRuta::archivo;
+}
+
+struct CierraBusqueda {
+  void operator()(HANDLE h) const { ::FindClose(h); }
+};
+
+std::optional<std::vector<std::string>> subcarpetas(const std::string& ruta) {
+  WIN32_FIND_DATAW d;
+  HANDLE h = ::FindFirstFileExW(ancho(ruta + "\\*").c_str(), FindExInfoBasic, &d, FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::unique_ptr<void, CierraBusqueda> busqueda(h);
+  std::vector<std::string> r;
+  do {
+    std::wstring n = d.cFileName;
+    if (n == L"." || n == L"..") continue;
+    if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      r.push_back(estrecho(n));
+  } while (::FindNextFileW(h, &d));
+  return r;
+}
+
+// Un nombre suelto se busca en las carpetas del PATH, con las extensiones de PATHEXT si no trae.
+std::optional<std::string> buscarEnPath(const std::string& nombre) {
+  std::vector<std::string> candidatos;
+  auto punto = nombre.find_last_of('.');
+  if (punto != std::string::npos) candidatos.push_back(nombre);
+  std::string extensiones = variableEntorno("PATHEXT");
+  if (extensiones.empty()) extensiones = ".COM;.EXE;.BAT;.CMD";
+  auto trozos = [](const std::string& texto) {
+    std::vector<std::string> r;
+    std::size_t i = 0;
+    while (i <= texto.size()) {
+      std::size_t fin = texto.find(';', i);
+      if (fin == std::string::npos) fin = texto.size();
+      std::string t = texto.substr(i, fin - i);
+      t.erase(std::remove(t.begin(), t.end(), '"'), t.end());
+      if (!t.empty()) r.push_back(t);
+      i = fin + 1;
+    }
+    return r;
+  };
+  if (punto == std::string::npos)
+    for (const auto& e : trozos(extensiones)) candidatos.push_back(nombre + e);
+  for (const auto& carpeta : trozos(variableEntorno("PATH")))
+    for (const auto& c : candidatos) {
+      std::string p = unirRutas({carpeta, c}, kEstilo);
+      if (tipoRuta(p) == TipoRuta::archivo) return p;
+    }
+  return std::nullopt;
+}
+
+struct BorraAtributos {
+  void operator()(LPPROC_THREAD_ATTRIBUTE_LIST l) const { ::DeleteProcThreadAttributeList(l); }
+};
+
+std::optional<FalloArranque> iniciarProcesoReal(const Arranque& a) {
+  auto fallo = [](const std::string& programa, DWORD e) {
+    bool falta = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+    return FalloArranque{programa + ": " + textoError(e), falta};
+  };
+  std::string programa = a.programa;
+  if (!tieneCarpeta(programa, kEstilo)) {
+    auto encontrado = buscarEnPath(programa);
+    if (!encontrado) return fallo(programa, ERROR_FILE_NOT_FOUND);
+    programa = *encontrado;
+  }
+  std::vector<std::string> argv{programa};
+  argv.insert(argv.end(), a.args.begin(), a.args.end());
+  std::wstring linea = ancho(lineaOrdenesWindows(argv)), app = ancho(programa), carpeta = ancho(a.carpeta);
+
+  SECURITY_ATTRIBUTES heredable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Handle nulo = abrir(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &heredable,
+                                    OPEN_EXISTING, 0, nullptr));
+  if (!nulo) return fallo("NUL", ::GetLastError());
+
+  // Solo el dispositivo nulo pasa al programa: ni el socket de escucha ni otro handle del servidor.
+  SIZE_T largo = 0;
+  ::InitializeProcThreadAttributeList(nullptr, 1, 0, &largo);
+  std::vector<std::uint8_t> memoria(largo);
+  auto lista = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(memoria.data());
+  if (!::InitializeProcThreadAttributeList(lista, 1, 0, &largo)) return fallo(programa, ::GetLastError());
+  std::unique_ptr<std::remove_pointer_t<LPPROC_THREAD_ATTRIBUTE_LIST>, BorraAtributos> borrar(lista);
+  HANDLE heredados[] = {nulo.get()};
+  if (!::UpdateProcThreadAttribute(lista, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, heredados, sizeof heredados, nullptr,
+                                   nullptr))
+    return fallo(programa, ::GetLastError());
+
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.StartupInfo.hStdInput = si.StartupInfo.hStdOutput = si.StartupInfo.hStdError = nulo.get();
+  si.lpAttributeList = lista;
+  PROCESS_INFORMATION pi{};
+  if (!::CreateProcessW(app.c_str(), linea.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                        carpeta.empty() ? nullptr : carpeta.c_str(), &si.StartupInfo, &pi))
+    return fallo(programa, ::GetLastError());
+  // Nadie espera al proceso: sus handles se cierran enseguida.
+  Handle proceso(pi.hProcess), hilo(pi.hThread);
+  return std::nullopt;
+}
+
+// --- Ventana oculta y mensajes ---
+
+std::mutex muVentana;
+HWND ventanaOculta = nullptr;
+
+// La ventana vive en un hilo propio que atiende mensajes mientras dure el proceso.
+HWND crearVentanaOculta() {
+  std::lock_guard lock(muVentana);
+  if (ventanaOculta) return ventanaOculta;
+  auto registrar = procRegisterClassExW.get();
+  auto crear = procCreateWindowExW.get();
+  auto porDefecto = procDefWindowProcW.get();
+  auto leer = procGetMessageW.get();
+  auto despachar = procDispatchMessageW.get();
+  if (!registrar || !crear || !porDefecto || !leer || !despachar) return nullptr;
+  std::promise<HWND> promesa;
+  auto futuro = promesa.get_future();
+  try {
+    std::thread([promesa = std::move(promesa), registrar, crear, porDefecto, leer, despachar]() mutable {
+      WNDCLASSEXW clase{};
+      clase.cbSize = sizeof clase;
+      clase.lpfnWndProc = porDefecto;
+      clase.lpszClassName = kClaseOculta;
+      registrar(&clase);  // si ya existe de un intento anterior, vale esa
+      HWND h = crear(0, kClaseOculta, L"ZUNEL Vizi", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+      promesa.set_value(h);
+      if (!h) return;
+      MSG m;
+      while (leer(&m, nullptr, 0, 0) > 0) despachar(&m);
+    }).detach();
+  } catch (...) {
+    return nullptr;
+  }
+  HWND h = futuro.get();
+  if (h) ventanaOculta = h;
+  return h;
+}
+
+Error comandoAppReal(int comando) {
+  HWND h = crearVentanaOculta();
+  if (!h)
+    if (auto primerPlano = procGetForegroundWindow.get()) h = primerPlano();
+  if (!h) return std::nullopt;
+  auto enviar = procSendMessageTimeoutW.get();
+  if (!enviar) return procSendMessageTimeoutW.error();
+  DWORD_PTR respuesta = 0;
+  enviar(h, WM_APPCOMMAND, reinterpret_cast<WPARAM>(h), static_cast<LPARAM>(static_cast<DWORD>(comando) << 16),
+         SMTO_ABORTIFHUNG, kEsperaMensajeMs, &respuesta);
+  return std::nullopt;
+}
+
+Error pulsarTeclaReal(std::uint8_t tecla, std::uint32_t banderas) {
+  auto pulsar = procKeybdEvent.get();
+  if (!pulsar) return procKeybdEvent.error();
+  pulsar(tecla, 0, banderas, 0);
+  return std::nullopt;
+}
+
+Error apagarPantalla() {
+  auto enviar = procSendMessageTimeoutW.get();
+  if (!enviar) return procSendMessageTimeoutW.error();
+  DWORD_PTR respuesta = 0;
+  enviar(HWND_BROADCAST, WM_SYSCOMMAND, SC_MONITORPOWER, 2, SMTO_ABORTIFHUNG, kEsperaMensajeMs, &respuesta);
+  return std::nullopt;
+}
+
+std::string carpetaPersonal() { return variableEntorno("USERPROFILE"); }
+
+Error abrirExplorador(const std::string& carpeta) { return iniciar("explorer.exe", {carpeta}); }
+Error abrirAjustes() { return abrirConShell("ms-settings:"); }
+
+std::optional<TiemposCPU> tiemposCPU() {
+  auto leer = procGetSystemTimes.get();
+  FILETIME ocioso, nucleo, usuario;
+  if (!leer || !leer(&ocioso, &nucleo, &usuario)) return std::nullopt;
+  return TiemposCPU{valor(ocioso), valor(nucleo), valor(usuario)};
+}
+
+}  // namespace
+
+FuncionesPC& funcionesPC() {
+  static FuncionesPC f{iniciarProcesoReal, comandoAppReal, pulsarTeclaReal,
+                       [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }};
+  return f;
+}
+
+std::string variableEntorno(const std::string& nombre) {
+  std::wstring w = ancho(nombre);
+  DWORD n = ::GetEnvironmentVariableW(w.c_str(), nullptr, 0);
+  if (n == 0) return {};
+  std::wstring v(n, L'\0');
+  DWORD m = ::GetEnvironmentVariableW(w.c_str(), v.data(), n);
+  if (m == 0 || m >= n) return {};
+  v.resize(m);
+  return estrecho(v);
+}
+
+std::string buscarPrograma(const std::vector<std::string>& nombres) {
+  std::string casa = carpetaPersonal();
+  auto en = [](const std::string& base, std::string_view sub) { return unirRutas({base, sub}, kEstilo); };
+  std::vector<std::string> raices = {en(casa, "Desktop"), en(casa, "Downloads"), en(casa, "Documents"),
+                                     en(variableEntorno("LOCALAPPDATA"), "Programs"), variableEntorno("ProgramFiles"),
+                                     variableEntorno("ProgramFiles(x86)")};
+  return buscarEnRaices(raices, nombres, {tipoRuta, subcarpetas}, kEstilo);
+}
+
+Error abrirConShell(const std::string& target) { return iniciar("rundll32", {"url.dll,FileProtocolHandler", target}); }
+
+Resultado ejecutarBoton(const Boton& b) {
+  Abridores a{abrirConShell, abrirAjustes, abrirExplorador, carpetaPersonal, variableEntorno, buscarPrograma, kEstilo};
+  return abrirBoton(b, a);
+}
+
+Resultado accionRapida(std::string_view valor) {
+  AccionesRapidas a;
+  a.ajustes = abrirAjustes;
+  a.captura = [] { return acordeCaptura(funcionesPC()); };
+  a.bloquear = [] { return iniciar("rundll32.exe", {"user32.dll,LockWorkStation"}); };
+  a.pantalla = apagarPantalla;
+  a.silencio = [] { return funcionesPC().comandoApp(kAppSilencio); };
+  a.explorador = [] { return abrirExplorador(carpetaPersonal()); };
+  return accionRapidaCon(valor, a);
+}
+
+Error teclaMedia(std::string_view valor) {
+  auto c = comandoMedia(valor);
+  if (!c) return kMediaDesconocido;
+  return funcionesPC().comandoApp(*c);
+}
+
+Error ajustarVolumen(std::int64_t nivel) { return volumenPorPasos(nivel, funcionesPC().comandoApp); }
+
+double cpuPorcentaje() { return muestreadorCPU().muestra(tiemposCPU); }
+
+Json leerEstadoPC() {
+  LecturasPC l;
+  l.cpu = cpuPorcentaje();
+  if (auto memoria = procMemoryStatusEx.get()) {
+    MEMORYSTATUSEX m{};
+    m.dwLength = sizeof m;
+    if (memoria(&m)) {
+      l.memTotal = m.ullTotalPhys;
+      l.memDisponible = m.ullAvailPhys;
+    }
+  }
+  if (auto disco = procDiskFreeSpaceExW.get()) {
+    std::string unidad = variableEntorno("SystemDrive");
+    if (unidad.empty()) unidad = "C:";
+    ULARGE_INTEGER disponible, total, libre;
+    if (disco(ancho(unidad + "\\").c_str(), &disponible, &total, &libre)) {
+      l.discoTotal = total.QuadPart;
+      l.discoLibre = libre.QuadPart;
+    }
+  }
+  if (auto tictac = procGetTickCount64.get()) l.arranqueMs = tictac();
+  l.ips = ipsLocales();
+  return armarEstado(l);
 }
 
 }  // namespace zv
