@@ -370,3 +370,68 @@ describe('pieles', () => {
     await p.close();
   });
 });
+
+describe('barra lateral, vista de escena y almacenamiento', () => {
+  it('la barra lateral pone la cabecera a la izquierda, arriba en vertical, y el modo teléfono la ignora', async () => {
+    await cambiarConfig(servidor, (c) => { c.widgets = []; c.orientacion = ''; c.tema = 'zunel'; c.barra_lateral = true; });
+    const cabecera = (p) => p.evaluate(() => {
+      const h = document.querySelector('header').getBoundingClientRect();
+      const r = document.getElementById('rejilla').getBoundingClientRect();
+      return { clases: document.body.className, ancho: h.width, izquierda: r.left >= h.right, encima: r.top >= h.bottom };
+    });
+    const p = await abrirPanel(nav, servidor.url);
+    const a = await cabecera(p);
+    assert.equal(a.clases, 'con-barra');
+    assert.equal(a.ancho, 196);
+    assert.ok(a.izquierda && !a.encima);
+    await p.setViewportSize({ width: 768, height: 1024 });
+    await p.waitForFunction(() => document.body.classList.contains('vertical'));
+    const v = await cabecera(p);
+    assert.equal(v.clases, 'con-barra vertical');
+    assert.ok(v.encima && !v.izquierda && v.ancho > 700);
+    await p.click('#btn-telefono');
+    assert.equal((await cabecera(p)).clases, 'vertical telefono');
+    await p.click('#btn-telefono');
+    await cambiarConfig(servidor, (c) => { c.barra_lateral = false; });
+    await p.close();
+  });
+
+  it('en la vista de escena no pide ajustes: arma una escena con la piel que le toca', async () => {
+    const pedidas = [];
+    const p = await nav.pagina(1024, 768);
+    p.on('request', (r) => { if (r.url().includes('/api/')) pedidas.push(r.url().replace(/^.*\/api\//, '')); });
+    const extras = encodeURIComponent(JSON.stringify([{ id: 'extra-1', tipo: 'texto', l: 10, t: 10, w: 20, h: 20 }]));
+    await p.goto(servidor.url + '?vista=escena&estilo=verde&orientacion=vertical&cajas=%7Bmalo&extras=' + extras);
+    await esperarRender(p);
+    const r = await p.evaluate(() => ({
+      vista: VISTA_ESCENA,
+      tema: document.body.getAttribute('data-tema'),
+      clases: document.body.className,
+      baldosas: Array.from(document.querySelectorAll('#rejilla > .widget')).map((el) => [el.getAttribute('data-id'), el.className]),
+      escena: document.querySelectorAll('#rejilla .escena').length
+    }));
+    assert.deepEqual(r.vista, { estilo: 'verde', cajas: {}, ocultas: [], extras: [{ id: 'extra-1', tipo: 'texto', l: 10, t: 10, w: 20, h: 20 }], orientacion: 'vertical' });
+    assert.equal(r.tema, 'didoraziz');
+    assert.equal(r.clases, 'vertical');
+    assert.deepEqual(r.baldosas, [['escena-vista', 'widget forma-sin_fondo']]);
+    assert.equal(r.escena, 1);
+    await p.waitForTimeout(300);
+    assert.ok(!pedidas.includes('panel'), 'pidió ' + pedidas.join(', '));
+    assert.ok(pedidas.includes('estado'));
+    await p.close();
+  });
+
+  it('sin almacenamiento local el panel funciona y el modo teléfono vive solo en la página', async () => {
+    await cambiarConfig(servidor, (c) => { c.widgets = []; });
+    const p = await abrirPanel(nav, servidor.url, {
+      antes: (pg) => pg.addInitScript(() => {
+        Object.defineProperty(window, 'localStorage', { get() { throw new Error('almacenamiento bloqueado'); } });
+      })
+    });
+    assert.equal(await p.evaluate(() => token), '');
+    await p.click('#btn-telefono');
+    assert.ok(await p.evaluate(() => document.body.classList.contains('telefono')));
+    assert.deepEqual(p.errores, []);
+    await p.close();
+  });
+});
