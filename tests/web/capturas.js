@@ -1,5 +1,5 @@
 'use strict';
-// Capturas para revisar a ojo: node tests/web/capturas.js [carpeta] [chromium|webkit]
+// Capturas para revisar a ojo: node tests/web/capturas.js [carpeta] [chromium|webkit]  (por defecto tests/web/salida)
 const fs = require('node:fs');
 const path = require('node:path');
 const { arrancarServidor } = require('./lib/servidor');
@@ -38,7 +38,7 @@ const FORMAS = ['redondeada', 'cuadrada', 'pildora', 'circular', 'hexagonal', 'c
     baldosa('f-multi', 'multimedia', 8, 8, 8, 3, { forma: 'recortada', opciones: { silencio: false } })]);
 
 async function main() {
-  const carpeta = path.resolve(process.argv[2] || '/tmp/zv-capturas');
+  const carpeta = path.resolve(process.argv[2] || path.join(__dirname, 'salida'));
   const cual = process.argv[3] || 'ambos';
   fs.mkdirSync(carpeta, { recursive: true });
   const servidor = await arrancarServidor();

@@ -75,17 +75,22 @@ describe('WebKit', () => {
     await cambiarConfig(servidor, (c) => {
       c.widgets = [
         baldosa('larga', 'texto', 0, 0, 3, 2, { opciones: { texto: 'Una nota\n'.repeat(6) } }),
-        baldosa('corta', 'texto', 4, 0, 4, 3, { opciones: { texto: 'Hola' } })
+        baldosa('corta', 'texto', 4, 0, 4, 3, { opciones: { texto: 'Hola' } }),
+        // Barras gruesas y márgenes: medidas que en WebKit no encogen con el zoom si van en vmin.
+        baldosa('gruesas', 'estado', 0, 5, 5, 3, { opciones: { estilo: 'degradadas', wifi: false } })
       ];
     });
     await cargar();
     const r = await wk.sesion.executeScript(`
       var l = document.querySelector('[data-id="larga"]'), c = document.querySelector('[data-id="corta"]');
-      return { zoom: l.style.zoom, desborde: l.scrollHeight - l.clientHeight, corta: c.style.zoom, errores: window.__errores };`);
+      var g = document.querySelector('[data-id="gruesas"]');
+      return { zoom: l.style.zoom, desborde: l.scrollHeight - l.clientHeight, corta: c.style.zoom, errores: window.__errores,
+        gruesas: [parseFloat(g.style.zoom), g.scrollHeight - g.clientHeight] };`);
     const z = parseFloat(r.zoom);
     assert.ok(z < 1 && z >= 0.32, 'zoom ' + r.zoom);
     assert.ok(r.desborde <= 2, 'desborde ' + r.desborde);
     assert.equal(r.corta, '');
+    assert.ok(r.gruesas[0] > 0.32 && r.gruesas[0] < 1 && r.gruesas[1] <= 2, 'degradadas: ' + r.gruesas);
     assert.deepEqual(r.errores, []);
   });
 
