@@ -436,38 +436,58 @@ std::optional<FalloArranque> iniciarProcesoReal(const Arranque& a) {
 
 std::mutex muVentana;
 HWND ventanaOculta = nullptr;
+bool creandoVentana = false;
+std::shared_future<HWND> ventanaPrometida;
+std::chrono::steady_clock::time_point limiteVentana;
 
 // La ventana vive en un hilo propio que atiende mensajes mientras dure el proceso.
+// Nunca hay dos intentos de crearla a la vez, y nadie espera más allá de un límite:
+// sin escritorio (Wine sin pantalla, una sesión rara) crearla puede no volver nunca.
 HWND crearVentanaOculta() {
-  std::lock_guard lock(muVentana);
-  if (ventanaOculta) return ventanaOculta;
-  auto registrar = procRegisterClassExW.get();
-  auto crear = procCreateWindowExW.get();
-  auto porDefecto = procDefWindowProcW.get();
-  auto leer = procGetMessageW.get();
-  auto despachar = procDispatchMessageW.get();
-  if (!registrar || !crear || !porDefecto || !leer || !despachar) return nullptr;
-  std::promise<HWND> promesa;
-  auto futuro = promesa.get_future();
-  try {
-    std::thread([promesa = std::move(promesa), registrar, crear, porDefecto, leer, despachar]() mutable {
-      WNDCLASSEXW clase{};
-      clase.cbSize = sizeof clase;
-      clase.lpfnWndProc = porDefecto;
-      clase.lpszClassName = kClaseOculta;
-      registrar(&clase);  // si ya existe de un intento anterior, vale esa
-      HWND h = crear(0, kClaseOculta, L"ZUNEL Vizi", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-      promesa.set_value(h);
-      if (!h) return;
-      MSG m;
-      while (leer(&m, nullptr, 0, 0) > 0) despachar(&m);
-    }).detach();
-  } catch (...) {
-    return nullptr;
+  std::shared_future<HWND> prometida;
+  std::chrono::steady_clock::time_point limite;
+  {
+    std::lock_guard lock(muVentana);
+    if (ventanaOculta) return ventanaOculta;
+    if (!creandoVentana) {
+      auto registrar = procRegisterClassExW.get();
+      auto crear = procCreateWindowExW.get();
+      auto porDefecto = procDefWindowProcW.get();
+      auto leer = procGetMessageW.get();
+      auto despachar = procDispatchMessageW.get();
+      if (!registrar || !crear || !porDefecto || !leer || !despachar) return nullptr;
+      std::promise<HWND> promesa;
+      auto futuro = promesa.get_future().share();
+      try {
+        std::thread([promesa = std::move(promesa), registrar, crear, porDefecto, leer, despachar]() mutable {
+          WNDCLASSEXW clase{};
+          clase.cbSize = sizeof clase;
+          clase.lpfnWndProc = porDefecto;
+          clase.lpszClassName = kClaseOculta;
+          registrar(&clase);  // si ya existe de un intento anterior, vale esa
+          HWND h = crear(0, kClaseOculta, L"ZUNEL Vizi", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+          {
+            std::lock_guard lock(muVentana);
+            if (h) ventanaOculta = h;
+            creandoVentana = false;  // si falló, el próximo comando lo intenta de nuevo
+          }
+          promesa.set_value(h);
+          if (!h) return;
+          MSG m;
+          while (leer(&m, nullptr, 0, 0) > 0) despachar(&m);
+        }).detach();
+      } catch (...) {
+        return nullptr;
+      }
+      creandoVentana = true;
+      ventanaPrometida = futuro;
+      limiteVentana = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEsperaMensajeMs);
+    }
+    prometida = ventanaPrometida;
+    limite = limiteVentana;
   }
-  HWND h = futuro.get();
-  if (h) ventanaOculta = h;
-  return h;
+  if (prometida.wait_until(limite) != std::future_status::ready) return nullptr;
+  return prometida.get();
 }
 
 Error comandoAppReal(int comando) {
