@@ -1,10 +1,20 @@
 #include "pc/control.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "pc/plataforma.h"
 
 namespace zv {
+
+FuncionesPC& funcionesPC() {
+  static FuncionesPC f = [] {
+    FuncionesPC r = funcionesDelSistema();
+    r.esperar = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
+    return r;
+  }();
+  return f;
+}
 
 // --- Procesos ---
 

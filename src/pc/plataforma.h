@@ -52,5 +52,6 @@ std::string buscarPrograma(const std::vector<std::string>& nombres);
 Error abrirConShell(const std::string& target);
 double cpuPorcentaje();
 std::string variableEntorno(const std::string& nombre);  // vacía si no existe
+FuncionesPC funcionesDelSistema();  // las de este sistema, sin `esperar`
 
 }  // namespace zv

@@ -216,21 +216,18 @@ void recoger(pid_t pid) {
   }
 }
 
-struct AccionesArchivo {
-  posix_spawn_file_actions_t a;
-  AccionesArchivo() { ::posix_spawn_file_actions_init(&a); }
-  ~AccionesArchivo() { ::posix_spawn_file_actions_destroy(&a); }
-  AccionesArchivo(const AccionesArchivo&) = delete;
-  AccionesArchivo& operator=(const AccionesArchivo&) = delete;
+// Dueño de un registro de posix_spawn: lo inicia al crearse y lo destruye al salir.
+template <class T, int (*iniciar)(T*), int (*destruir)(T*)>
+struct Registro {
+  T a;
+  Registro() { iniciar(&a); }
+  ~Registro() { destruir(&a); }
+  Registro(const Registro&) = delete;
+  Registro& operator=(const Registro&) = delete;
 };
-
-struct AtributosArranque {
-  posix_spawnattr_t a;
-  AtributosArranque() { ::posix_spawnattr_init(&a); }
-  ~AtributosArranque() { ::posix_spawnattr_destroy(&a); }
-  AtributosArranque(const AtributosArranque&) = delete;
-  AtributosArranque& operator=(const AtributosArranque&) = delete;
-};
+using AccionesArchivo =
+    Registro<posix_spawn_file_actions_t, ::posix_spawn_file_actions_init, ::posix_spawn_file_actions_destroy>;
+using AtributosArranque = Registro<posix_spawnattr_t, ::posix_spawnattr_init, ::posix_spawnattr_destroy>;
 
 std::optional<FalloArranque> iniciarProcesoReal(const Arranque& arr) {
   AccionesArchivo acciones;
@@ -353,11 +350,7 @@ std::optional<std::uint64_t> campoMeminfo(const std::string& texto, std::string_
 
 }  // namespace
 
-FuncionesPC& funcionesPC() {
-  static FuncionesPC f{iniciarProcesoReal, sinAppCommand, sinTeclas,
-                       [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }};
-  return f;
-}
+FuncionesPC funcionesDelSistema() { return {iniciarProcesoReal, sinAppCommand, sinTeclas, {}}; }
 
 std::string variableEntorno(const std::string& nombre) {
   const char* v = std::getenv(nombre.c_str());

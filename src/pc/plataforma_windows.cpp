@@ -532,11 +532,7 @@ std::optional<TiemposCPU> tiemposCPU() {
 
 }  // namespace
 
-FuncionesPC& funcionesPC() {
-  static FuncionesPC f{iniciarProcesoReal, comandoAppReal, pulsarTeclaReal,
-                       [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }};
-  return f;
-}
+FuncionesPC funcionesDelSistema() { return {iniciarProcesoReal, comandoAppReal, pulsarTeclaReal, {}}; }
 
 std::string variableEntorno(const std::string& nombre) {
   std::wstring w = ancho(nombre);

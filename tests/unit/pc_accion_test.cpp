@@ -13,7 +13,6 @@ namespace {
 Peticion post(std::string cuerpo) {
   Peticion r;
   r.metodo = "POST";
-  r.ruta = "/api/accion";
   r.cuerpo = std::move(cuerpo);
   return r;
 }
@@ -119,39 +118,43 @@ TEST(BuscarAcceso, OrdenDeLaLista) {
   }
 }
 
+namespace {
+
+std::vector<std::string> campos(const Boton& b) {
+  std::vector<std::string> r = {b.ID, b.Nombre, b.Icono, b.Color, b.Tipo, b.Target};
+  r.push_back(std::to_string(b.Buscar.size()));
+  r.insert(r.end(), b.Buscar.begin(), b.Buscar.end());
+  r.insert(r.end(), b.Args.begin(), b.Args.end());
+  return r;
+}
+
+}  // namespace
+
 TEST(BuscarAcceso, CamposDelMosaicoYDeLaCaja) {
   Widget w = acceso("a1", "Notas", "programa", "/opt/notas");
   w.Icono = "N";
   w.Color = "#fff";
   w.Buscar = {"notas", "gedit"};
   w.Args = {"--nueva", "a b"};
-  auto b = buscarAcceso({w}, "a1");
-  ASSERT_TRUE(b);
-  EXPECT_EQ(b->ID, "a1");
-  EXPECT_EQ(b->Icono, "N");
-  EXPECT_EQ(b->Color, "#fff");
-  EXPECT_EQ(b->Tipo, "programa");
-  EXPECT_EQ(b->Target, "/opt/notas");
-  EXPECT_EQ(b->Buscar, (std::vector<std::string>{"notas", "gedit"}));
-  EXPECT_EQ(b->Args, (std::vector<std::string>{"--nueva", "a b"}));
-
   Json caja = {{"id", "c1"},        {"tipo", "acceso"},  {"tipo_acceso", "programa"}, {"nombre", 3},
                {"icono", "I"},      {"color", "#000"},   {"target", "/x"},             {"buscar", {"uno", 2, "dos"}},
                {"args", {"no"}}};
-  b = buscarAcceso({escena("e", Json::array({caja}))}, "c1");
-  ASSERT_TRUE(b);
-  EXPECT_EQ(b->ID, "c1");
-  EXPECT_EQ(b->Nombre, "");
-  EXPECT_EQ(b->Icono, "I");
-  EXPECT_EQ(b->Color, "#000");
-  EXPECT_EQ(b->Tipo, "programa");
-  EXPECT_EQ(b->Buscar, (std::vector<std::string>{"uno", "dos"}));
-  EXPECT_TRUE(b->Args.empty());
-
-  caja["buscar"] = "no es lista";
-  b = buscarAcceso({escena("e", Json::array({caja}))}, "c1");
-  ASSERT_TRUE(b);
-  EXPECT_TRUE(b->Buscar.empty());
+  Json cajaSinLista = caja;
+  cajaSinLista["buscar"] = "no es lista";
+  struct Caso {
+    std::vector<Widget> widgets;
+    const char* id;
+    std::vector<std::string> esperado;  // id, nombre, icono, color, tipo, target, n.º de buscar, buscar, args
+  } casos[] = {
+      {{w}, "a1", {"a1", "Notas", "N", "#fff", "programa", "/opt/notas", "2", "notas", "gedit", "--nueva", "a b"}},
+      {{escena("e", Json::array({caja}))}, "c1", {"c1", "", "I", "#000", "programa", "/x", "2", "uno", "dos"}},
+      {{escena("e", Json::array({cajaSinLista}))}, "c1", {"c1", "", "I", "#000", "programa", "/x", "0"}},
+  };
+  for (const auto& c : casos) {
+    auto b = buscarAcceso(c.widgets, c.id);
+    ASSERT_TRUE(b) << c.id;
+    EXPECT_EQ(campos(*b), c.esperado);
+  }
 }
 
 TEST(Accion, RespuestasPorTipo) {

@@ -12,40 +12,33 @@
 using namespace zv;
 using prueba::CarpetaTemporal;
 
-TEST(UnirRutas, WindowsNormaliza) {
+TEST(UnirRutas, NormalizaSegunElSistema) {
+  constexpr auto win = EstiloRuta::windows, posix = EstiloRuta::posix;
   struct Caso {
     std::vector<std::string_view> partes;
+    EstiloRuta estilo;
     const char* esperado;
   } casos[] = {
-      {{"C:\\Users\\ana", "Desktop"}, "C:\\Users\\ana\\Desktop"},
-      {{"C:/Users//ana/", "./Desktop"}, "C:\\Users\\ana\\Desktop"},
-      {{"C:\\a\\b", "..\\c"}, "C:\\a\\c"},
-      {{"C:\\", "..", "x.exe"}, "C:\\x.exe"},
-      {{"", "Desktop"}, "Desktop"},
-      {{"", "Programs"}, "Programs"},
-      {{"..\\a", "..\\..\\b"}, "..\\..\\b"},
-      {{"\\\\srv\\recurso\\dir", "..", "x.exe"}, "\\\\srv\\recurso\\x.exe"},
-      {{"C:\\Program Files", "Sub", "App\\app.exe"}, "C:\\Program Files\\Sub\\App\\app.exe"},
-      {{"C:\\a", ".", "b\\.\\c\\"}, "C:\\a\\b\\c"},
-      {{"", ""}, ""},
+      {{"C:\\Users\\ana", "Desktop"}, win, "C:\\Users\\ana\\Desktop"},
+      {{"C:/Users//ana/", "./Desktop"}, win, "C:\\Users\\ana\\Desktop"},
+      {{"C:\\a\\b", "..\\c"}, win, "C:\\a\\c"},
+      {{"C:\\", "..", "x.exe"}, win, "C:\\x.exe"},
+      {{"", "Desktop"}, win, "Desktop"},
+      {{"", "Programs"}, win, "Programs"},
+      {{"..\\a", "..\\..\\b"}, win, "..\\..\\b"},
+      {{"\\\\srv\\recurso\\dir", "..", "x.exe"}, win, "\\\\srv\\recurso\\x.exe"},
+      {{"C:\\Program Files", "Sub", "App\\app.exe"}, win, "C:\\Program Files\\Sub\\App\\app.exe"},
+      {{"C:\\a", ".", "b\\.\\c\\"}, win, "C:\\a\\b\\c"},
+      {{"", ""}, win, ""},
+      {{"/home/ana", "Desktop"}, posix, "/home/ana/Desktop"},
+      {{"/home/ana/", ".local/bin"}, posix, "/home/ana/.local/bin"},
+      {{"/", "..", "x"}, posix, "/x"},
+      {{"/a//b/", "../c/./d"}, posix, "/a/c/d"},
+      {{"a\\b", "c"}, posix, "a\\b/c"},
+      {{"", "Desktop"}, posix, "Desktop"},
+      {{"..", "a", "..", ".."}, posix, "../.."},
   };
-  for (const auto& c : casos) EXPECT_EQ(unirRutas(c.partes, EstiloRuta::windows), c.esperado) << c.esperado;
-}
-
-TEST(UnirRutas, PosixNormalizaYRespetaLaBarraInversa) {
-  struct Caso {
-    std::vector<std::string_view> partes;
-    const char* esperado;
-  } casos[] = {
-      {{"/home/ana", "Desktop"}, "/home/ana/Desktop"},
-      {{"/home/ana/", ".local/bin"}, "/home/ana/.local/bin"},
-      {{"/", "..", "x"}, "/x"},
-      {{"/a//b/", "../c/./d"}, "/a/c/d"},
-      {{"a\\b", "c"}, "a\\b/c"},
-      {{"", "Desktop"}, "Desktop"},
-      {{"..", "a", "..", ".."}, "../.."},
-  };
-  for (const auto& c : casos) EXPECT_EQ(unirRutas(c.partes, EstiloRuta::posix), c.esperado) << c.esperado;
+  for (const auto& c : casos) EXPECT_EQ(unirRutas(c.partes, c.estilo), c.esperado) << c.esperado;
 }
 
 TEST(CarpetaDeRuta, LaRutaSinSuUltimaParte) {
