@@ -16,7 +16,7 @@ terminar() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; rm -rf 
 trap terminar EXIT
 mkdir "$dir/bin"
 ln -s "$(type -P true)" "$dir/bin/wpctl"
-puerto=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+puerto=$(node -e 'const s = require("net").createServer().listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); })')
 printf '{"puerto": %d}' "$puerto" > "$dir/config.json"
 (cd "$dir" && PATH="$dir/bin" exec "$bin" >/dev/null 2>&1 </dev/null) &
 pid=$!
