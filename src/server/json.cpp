@@ -19,19 +19,49 @@ bool igualesSinMayusculas(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+
+// Anidamiento máximo: más hondo se trata como error de sintaxis, para que ni la
+// lectura ni la escritura recursiva agoten la pila con un cuerpo malicioso.
+constexpr std::size_t kProfundidadMaxima = 512;
+
+class SaxConTope {
+ public:
+  explicit SaxConTope(Json& destino) : dom_(destino, false) {}
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+  bool number_float(Json::number_float_t v, const std::string& s) { return dom_.number_float(v, s); }
+  bool string(std::string& v) { return dom_.string(v); }
+  bool binary(Json::binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) { return ++profundidad_ <= kProfundidadMaxima && dom_.start_object(n); }
+  bool key(std::string& v) { return dom_.key(v); }
+  bool end_object() { --profundidad_; return dom_.end_object(); }
+  bool start_array(std::size_t n) { return ++profundidad_ <= kProfundidadMaxima && dom_.start_array(n); }
+  bool end_array() { --profundidad_; return dom_.end_array(); }
+  template <class Excepcion>
+  bool parse_error(std::size_t pos, const std::string& token, const Excepcion& e) { return dom_.parse_error(pos, token, e); }
+  bool is_errored() const { return dom_.is_errored(); }
+
+ private:
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  std::size_t profundidad_ = 0;
+};
+
+}  // namespace
+
 bool leerJson(std::string_view texto, Json& destino, std::string* error) {
   destino = Json();
   Json resultado;
-  nlohmann::detail::json_sax_dom_parser<Json> sax(resultado, false);
+  SaxConTope sax(resultado);
   // strict = false: se lee un valor y se ignora lo que siga.
   bool bien = Json::sax_parse(texto.begin(), texto.end(), &sax, nlohmann::detail::input_format_t::json, false);
   if (!bien || sax.is_errored() || resultado.is_discarded()) {
     if (error) {
-      // Repetimos la lectura estricta solo para tener un texto de error legible.
       try {
-        std::string copia(texto);
-        Json descartado = Json::parse(copia);
-        *error = "JSON incompleto";
+        Json descartado = Json::parse(texto);
+        *error = "JSON con demasiados niveles anidados";
       } catch (const std::exception& e) {
         *error = e.what();
       }

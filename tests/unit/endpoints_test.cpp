@@ -102,6 +102,8 @@ TEST(GuardarConfig, RechazosNoCambianNada) {
        "El PIN fijo debe tener 4 dígitos, o déjalo vacío."},
       {"pin numérico", registroActual([](Json& j) { j["pin"] = 1234; }), 400, "json_malo", "La configuración llegó incompleta."},
       {"vacío", "", 400, "json_malo", "La configuración llegó incompleta."},
+      {"opciones anidadas sin fin", R"({"widgets":[{"opciones":{"a":)" + std::string(400000, '[') + std::string(400000, ']') + "}}]}",
+       400, "json_malo", "La configuración llegó incompleta."},
       {"roto", "{\"titulo\":", 400, "json_malo", "La configuración llegó incompleta."},
       {"más de 1 MiB", registroActual([](Json& j) { j["fondo_imagen"] = "data:image/png;base64," + std::string(1 << 20, 'A'); }),
        400, "json_malo", "La configuración llegó incompleta."},

@@ -123,3 +123,14 @@ TEST(MapaLibre, OrdenaClavesYPasaNumerosADouble) {
   ASSERT_TRUE(escribirJson(mapaLibre(j), s));
   EXPECT_EQ(s, R"({"a":12345678901234567000,"b":{"x":[{"a":3,"k":2}],"y":1}})");
 }
+
+TEST(LeerJson, AnidamientoExcesivoEsUnError) {
+  Json j;
+  EXPECT_TRUE(leerJson(std::string(512, '[') + std::string(512, ']'), j));
+  EXPECT_FALSE(leerJson(std::string(513, '[') + std::string(513, ']'), j));
+  std::string error;
+  EXPECT_FALSE(leerJson(std::string(200000, '['), j, &error));
+  EXPECT_FALSE(error.empty());
+  std::string s;
+  EXPECT_TRUE(escribirJson(mapaLibre(Json::parse(std::string(500, '[') + std::string(500, ']'))), s));
+}
