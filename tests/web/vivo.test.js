@@ -30,7 +30,8 @@ before(async () => {
       baldosa('r24', 'reloj', 9, 4, 3, 3, { opciones: { formato24: true, estilo: 'analogico' } }),
       baldosa('gl', 'grafica', 12, 4, 4, 4, { opciones: { estilo: 'lineas' } }),
       baldosa('clima', 'clima', 0, 7, 5, 4, { opciones: { estilo_clima: 'horas', mostrar_humedad: true } }),
-      baldosa('bar', 'medidor', 9, 7, 3, 4, { opciones: { estilo: 'barra', metrica: 'ram' } })
+      baldosa('bar', 'medidor', 9, 7, 3, 4, { opciones: { estilo: 'barra', metrica: 'ram' } }),
+      baldosa('grad', 'medidor', 12, 8, 4, 3, { opciones: { estilo: 'degradado', metrica: 'cpu' } })
     ];
   });
 });
@@ -101,6 +102,36 @@ describe('valores enlazados del estado', () => {
     assert.equal(r.barraWifi, '92%');
     assert.deepEqual(r.pill, ['pill ok', 'PC conectado']);
     assert.equal(r.uptime, 'PC encendido hace 1 día 1 h 1 min');
+    await p.close();
+  });
+
+  it('la esfera analógica toma el alto que dejan la hora y la fecha, y la baldosa apenas encoge', async () => {
+    const p = await panelConDatos(ESTADO);
+    const r = await p.evaluate(() => {
+      const w = document.querySelector('#rejilla > .widget[data-id="r24"]');
+      const zoom = parseFloat(w.style.zoom) || 1;
+      return { alto: w.getBoundingClientRect().height, dial: w.querySelector('.dial').getBoundingClientRect().height, zoom };
+    });
+    // Con una esfera fija de 230 px esta baldosa de 3 x 3 bajaba a menos de 0,7.
+    assert.ok(r.zoom > 0.8, 'zoom ' + r.zoom);
+    assert.ok(r.dial >= 45 && r.dial <= 230, JSON.stringify(r));
+    await p.close();
+  });
+
+  it('el anillo en degradado va de abajo a la izquierda a arriba a la derecha', async () => {
+    const p = await panelConDatos(ESTADO);
+    const ext = await p.evaluate(() => {
+      const w = document.querySelector('#rejilla > .widget[data-id="grad"]');
+      const arco = w.querySelector('.anillo-valor');
+      const g = w.querySelector('linearGradient');
+      // Los extremos del degradado en la pantalla, con el giro del arco aplicado.
+      const m = arco.getScreenCTM();
+      const punto = (x, y) => { const q = arco.ownerSVGElement.createSVGPoint(); q.x = x; q.y = y; const t = q.matrixTransform(m); return { x: t.x, y: t.y }; };
+      return { desde: punto(g.x1.baseVal.value, g.y1.baseVal.value), hasta: punto(g.x2.baseVal.value, g.y2.baseVal.value),
+        primero: g.querySelector('stop').getAttribute('stop-color') };
+    });
+    assert.equal(ext.primero, '#22c8f5');
+    assert.ok(ext.desde.x < ext.hasta.x && ext.desde.y > ext.hasta.y, JSON.stringify(ext));
     await p.close();
   });
 
