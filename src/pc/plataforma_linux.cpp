@@ -247,15 +247,21 @@ std::optional<FalloArranque> iniciarProcesoReal(const Arranque& arr) {
   // Sesión propia: cerrar la consola del servidor no cierra lo que se abrió.
   ::posix_spawnattr_setflags(&atributos.a, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
+  // La carpeta del hijo cambia antes de buscar el programa: una ruta relativa
+  // tiene que quedar fijada respecto a la carpeta del servidor.
+  std::string programa = arr.programa;
+  if (!arr.carpeta.empty() && programa.find('/') != std::string::npos && programa.front() != '/')
+    programa = unirRuta(carpetaActual(), programa);
+
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(arr.programa.c_str()));
+  argv.push_back(const_cast<char*>(programa.c_str()));
   for (const auto& x : arr.args) argv.push_back(const_cast<char*>(x.c_str()));
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  bool enPath = arr.programa.find('/') == std::string::npos;
-  int r = enPath ? ::posix_spawnp(&pid, arr.programa.c_str(), &acciones.a, &atributos.a, argv.data(), environ)
-                 : ::posix_spawn(&pid, arr.programa.c_str(), &acciones.a, &atributos.a, argv.data(), environ);
+  bool enPath = programa.find('/') == std::string::npos;
+  int r = enPath ? ::posix_spawnp(&pid, programa.c_str(), &acciones.a, &atributos.a, argv.data(), environ)
+                 : ::posix_spawn(&pid, programa.c_str(), &acciones.a, &atributos.a, argv.data(), environ);
   if (r != 0) return FalloArranque{arr.programa + ": " + textoErrno(r), r == ENOENT};
   recoger(pid);
   return std::nullopt;

@@ -63,6 +63,7 @@ async function arrancar(t) {
     ciudad: 'Cali',
     widgets: [
       acceso('script', 'Marcar', 'programa', path.join(programas, 'marcar.sh'), ['a b', '', '$HOME', '"c" \\d', 'ñ']),
+      acceso('relativo', 'Relativo', 'programa', path.join('casa', 'mis programas', 'marcar.sh'), ['r']),
       acceso('web', 'Web', 'url', 'https://ejemplo.org/?q=a b&x=<1>'),
       acceso('casa', 'Casa', 'carpeta', ''),
       { id: 'escena', tipo: 'escena', nombre: 'E', visible: true, x: 0, y: 0, w: 2, h: 2,
@@ -169,6 +170,10 @@ test('control y estado del PC en el servidor de Linux', { timeout: 120000 }, asy
     r = await accion({ accion: 'boton', id: 'caja' });
     assert.deepStrictEqual(r.json, { mensaje: 'Abriendo Caja' });
     assert.strictEqual(await marca(), s.programas + '\n');
+    // Una ruta relativa a la carpeta del servidor corre en la carpeta de esa ruta.
+    r = await accion({ accion: 'boton', id: 'relativo' });
+    assert.deepStrictEqual(r.json, { mensaje: 'Abriendo Relativo' });
+    assert.strictEqual(await marca(), s.programas + '\n[r]\n');
   });
 
   await t.test('acciones a la vez: todas responden y ningún proceso queda zombi', async () => {
