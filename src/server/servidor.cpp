@@ -4,6 +4,7 @@
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <limits>
 #include <thread>
 
 #include "pc/plataforma.h"
@@ -46,7 +47,8 @@ std::string decodificarPorcentajes(std::string_view s) {
   return r;
 }
 
-Peticion aPeticion(const http::request<http::string_body>& req, const tcp::endpoint& remoto) {
+template <class Req>
+Peticion aPeticion(const Req& req, std::string cuerpo, const tcp::endpoint& remoto) {
   Peticion p;
   p.metodo = std::string(req.method_string());
   std::string_view destino(req.target().data(), req.target().size());
@@ -54,7 +56,7 @@ Peticion aPeticion(const http::request<http::string_body>& req, const tcp::endpo
   p.ruta = decodificarPorcentajes(destino.substr(0, q));
   if (q != std::string_view::npos) p.consulta = std::string(destino.substr(q + 1));
   for (const auto& campo : req) p.cabeceras.emplace_back(std::string(campo.name_string()), std::string(campo.value()));
-  p.cuerpo = req.body();
+  p.cuerpo = std::move(cuerpo);
   auto ip = remoto.address();
   if (ip.is_v6() && ip.to_v6().is_v4_mapped()) ip = asio::ip::make_address_v4(asio::ip::v4_mapped, ip.to_v6());
   p.ipRemota = ip.to_string();
@@ -62,7 +64,8 @@ Peticion aPeticion(const http::request<http::string_body>& req, const tcp::endpo
   return p;
 }
 
-http::response<http::string_body> aRespuesta(Respuesta&& r, const http::request<http::string_body>& req) {
+template <class Req>
+http::response<http::string_body> aRespuesta(Respuesta&& r, const Req& req) {
   http::response<http::string_body> res{static_cast<http::status>(r.estado), req.version()};
   for (auto& [k, v] : r.cabeceras) res.insert(k, v);
   res.body() = std::move(r.cuerpo);
@@ -82,23 +85,24 @@ class Conexion {
     tcp::endpoint remoto = stream_.socket().remote_endpoint(ec);
     if (ec) return;
     for (;;) {
-      http::request_parser<http::string_body> parser;
+      http::request_parser<http::buffer_body> parser;
       parser.header_limit(static_cast<std::uint32_t>(op_.maxCabecera));
-      parser.body_limit(op_.maxCuerpo);
+      parser.body_limit((std::numeric_limits<std::uint64_t>::max)());  // lo que pase del tope se descarta
       stream_.expires_after(op_.lectura);  // plazo absoluto para la petición entera
-      ec = esperar([&](auto fin) { http::async_read(stream_, buf_, parser, fin); });
+      ec = esperar([&](auto fin) { http::async_read_header(stream_, buf_, parser, fin); });
+      std::string cuerpo;
+      if (!ec) ec = leerCuerpo(parser, cuerpo);
       if (ec) {
         if (ec == http::error::header_limit) responderError(431, "Cabeceras demasiado grandes");
-        else if (ec == http::error::body_limit) responderError(413, "Cuerpo demasiado grande");
         else if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
                  ec != http::error::end_of_stream && ec != http::error::partial_message)
           responderError(400, "Petición mal formada");
         break;
       }
-      auto req = parser.release();
+      const auto& req = parser.get();
       Respuesta r;
       try {
-        r = h_(aPeticion(req, remoto));
+        r = h_(aPeticion(req, std::move(cuerpo), remoto));
       } catch (...) {
         r = errorResp(500, "interno", "Error interno del servidor.");
       }
@@ -112,6 +116,27 @@ class Conexion {
   }
 
  private:
+  // Guarda hasta maxCuerpo bytes y lee el resto sin guardarlo: un cuerpo enorme
+  // llega al manejador cortado, como cuando él lee con su propio tope.
+  beast::error_code leerCuerpo(http::request_parser<http::buffer_body>& parser, std::string& cuerpo) {
+    if (parser.get()[http::field::expect] == "100-continue" && !parser.is_done()) {
+      http::response<http::empty_body> sigue{http::status::continue_, 11};
+      beast::error_code ec = esperar([&](auto fin) { http::async_write(stream_, sigue, fin); });
+      if (ec) return ec;
+    }
+    char trozo[16384];
+    while (!parser.is_done()) {
+      parser.get().body().data = trozo;
+      parser.get().body().size = sizeof trozo;
+      beast::error_code ec = esperar([&](auto fin) { http::async_read(stream_, buf_, parser, fin); });
+      if (ec == http::error::need_buffer) ec = {};
+      if (ec) return ec;
+      std::size_t n = sizeof trozo - parser.get().body().size;
+      if (cuerpo.size() < op_.maxCuerpo) cuerpo.append(trozo, std::min(n, op_.maxCuerpo - cuerpo.size()));
+    }
+    return {};
+  }
+
   template <class Iniciar>
   beast::error_code esperar(Iniciar iniciar) {
     beast::error_code resultado;

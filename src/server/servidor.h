@@ -14,7 +14,7 @@ struct OpcionesServidor {
   std::chrono::milliseconds lectura{15000};    // la petición entera, cuerpo incluido
   std::chrono::milliseconds escritura{30000};  // la respuesta entera
   std::size_t maxCabecera = 16 * 1024;
-  std::size_t maxCuerpo = 4 * 1024 * 1024;  // los manejadores leen mucho menos
+  std::size_t maxCuerpo = 2 * 1024 * 1024;  // lo que se guarda; los manejadores leen menos
 };
 
 class Servidor {

@@ -191,6 +191,20 @@ TEST(Servidor, CabecerasDemasiadoGrandes) {
   EXPECT_EQ(r.estado, 431);
 }
 
+TEST(Servidor, CuerposEnormesLleganCortadosAlManejador) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  ServidorDePrueba s;
+  Cliente c(s.puerto());
+  std::string foto = R"({"fondo_imagen":"data:image/jpeg;base64,)" + std::string(5 << 20, 'A') + "\"}";
+  auto r = c.pedir(http::verb::post, "/api/config", {}, foto);
+  EXPECT_EQ(r.estado, 400);
+  EXPECT_EQ(r.msg.body(), "{\"error\":\"json_malo\",\"mensaje\":\"La configuración llegó incompleta.\"}\n");
+  // La misma conexión sigue sirviendo.
+  EXPECT_EQ(c.pedir(http::verb::post, "/api/login", {}, R"({"pin":")" + std::string(5 << 20, '1') + "\"}").estado, 401);
+  EXPECT_EQ(c.pedir(http::verb::get, "/api/panel").estado, 200);
+}
+
 TEST(Servidor, ClientesLentosNoFrenanAOtros) {
   CarpetaTemporal dir;
   prueba::estadoLimpio(dir);
