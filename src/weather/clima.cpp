@@ -229,7 +229,8 @@ Respuesta clima(const Peticion&) {
   ResultadoHttps r = f.pedir(pedido);
   if (r.fallo == FalloHttps::conexion) return errorResp(502, "sin_clima", "Sin conexión para el clima.");
   Pronostico p;
-  if (r.fallo != FalloHttps::ninguno || !decodificarPronostico(r.cuerpo, p))
+  // Un cuerpo que pasa del tope no se da por bueno aunque su principio se lea.
+  if (r.fallo != FalloHttps::ninguno || r.cortado || !decodificarPronostico(r.cuerpo, p))
     return errorResp(502, "sin_clima", "No se pudo leer el clima.");
 
   auto ahora = f.ahora();

@@ -111,6 +111,8 @@ ResultadoHttps obtenerHttps(const PedidoHttps& pedido) {
     curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
   }
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorCurl);
+  // Las líneas del proxy no cuentan como la cabecera del servicio.
+  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, alCabecera);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &r);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, alCuerpo);

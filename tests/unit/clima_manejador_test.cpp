@@ -285,7 +285,7 @@ TEST_F(ClimaManejador, LosDosErroresDelServicio) {
       {"no es JSON", conCuerpo("<html>502 Bad Gateway</html>"), 502, kIlegible},
       {"código con fracción", conCuerpo(R"({"current":{"weather_code":1.5}})"), 502, kIlegible},
       {"cortado en el tope", cortado, 502, kIlegible},
-      {"el valor acaba antes del tope", cortadoLegible, 200, ""},
+      {"pasa del tope aunque el valor acabe antes", cortadoLegible, 502, kIlegible},
   };
   for (const auto& c : casos) {
     vaciarCacheClima();
