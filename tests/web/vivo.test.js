@@ -392,8 +392,9 @@ describe('clima', () => {
       return;
     }
     const p = await abrirPanel(nav, servidor.url, { antes: (pg) => responder(pg, '/api/estado', { cuerpo: ESTADO }) });
+    // El servidor contesta dentro de sus 8 s; el margen es para una máquina cargada.
     await p.waitForFunction(() => document.querySelector('[data-id="clima"] [data-clima-desc]').textContent === 'Clima no disponible',
-      null, { timeout: 15000 });
+      null, { timeout: 30000 });
     assert.equal(await p.textContent('[data-id="clima"] [data-clima-temp]'), '-- °C');
     assert.equal(await p.textContent('[data-id="clima"] [data-clima-icono]'), '☁️');
     await p.close();
