@@ -40,6 +40,16 @@ inline void escribir(const std::string& ruta, const std::string& texto) {
   f << texto;
 }
 
+// Un POST con ese cuerpo, como lo recibe un manejador.
+inline zv::Peticion post(std::string cuerpo, std::string ruta = "/") {
+  zv::Peticion p;
+  p.metodo = "POST";
+  p.ruta = std::move(ruta);
+  p.ipRemota = "127.0.0.1";
+  p.cuerpo = std::move(cuerpo);
+  return p;
+}
+
 // Ajustes de fábrica en memoria, guardados en `carpeta`, con PIN fijo.
 inline void estadoLimpio(const CarpetaTemporal& carpeta, const std::string& pin = "4321") {
   zv::cfgDir = carpeta.ruta();

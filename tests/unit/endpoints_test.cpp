@@ -5,18 +5,10 @@
 #include "weather/clima.h"
 
 using namespace zv;
+using prueba::post;
 using prueba::CarpetaTemporal;
 
 namespace {
-
-Peticion post(std::string cuerpo) {
-  Peticion p;
-  p.metodo = "POST";
-  p.ruta = "/api/config";
-  p.ipRemota = "127.0.0.1";
-  p.cuerpo = std::move(cuerpo);
-  return p;
-}
 
 std::string registroActual(std::function<void(Json&)> cambiar = nullptr) {
   Json j;

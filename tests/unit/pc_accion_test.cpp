@@ -6,16 +6,10 @@
 #include "pc_comun.h"
 
 using namespace zv;
+using prueba::post;
 using prueba::SistemaFalso;
 
 namespace {
-
-Peticion post(std::string cuerpo) {
-  Peticion r;
-  r.metodo = "POST";
-  r.cuerpo = std::move(cuerpo);
-  return r;
-}
 
 Widget acceso(std::string id, std::string nombre, std::string tipo, std::string target) {
   Widget w;
