@@ -1,11 +1,12 @@
 # Genera un .cpp con los archivos de web/ como arreglos de bytes.
-# Uso: cmake -DSALIDA=... -DCARPETA=... -DARCHIVOS=a,b -P embeber.cmake
+# Uso: cmake -DSALIDA=... -DARCHIVOS=/ruta/a,/ruta/b -P embeber.cmake; la clave es el nombre del archivo.
 string(REPLACE "," ";" ARCHIVOS "${ARCHIVOS}")
 set(texto "// Generado al compilar a partir de web/. No editar.\n#include \"server/rutas.h\"\n#include <string_view>\nnamespace zv {\nnamespace {\n")
 set(tabla "")
 set(i 0)
-foreach(nombre IN LISTS ARCHIVOS)
-  file(READ "${CARPETA}/${nombre}" hex HEX)
+foreach(ruta IN LISTS ARCHIVOS)
+  get_filename_component(nombre "${ruta}" NAME)
+  file(READ "${ruta}" hex HEX)
   string(LENGTH "${hex}" n)
   math(EXPR largo "${n} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")

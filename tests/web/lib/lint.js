@@ -1,5 +1,5 @@
 'use strict';
-// Saca los guiones en línea de una página y los pasa por ESLint con las reglas de Safari 12.
+// Saca los guiones en línea de una página, tal como la sirve el programa, y los pasa por ESLint con las reglas de Safari 12.
 const fs = require('node:fs');
 const path = require('node:path');
 const { ESLint } = require('eslint');
@@ -25,7 +25,7 @@ async function lintCodigo(codigo, nombre) {
 }
 
 async function lintPagina(archivo) {
-  const html = fs.readFileSync(path.join(RAIZ, 'web', archivo), 'utf8');
+  const html = fs.readFileSync(path.join(RAIZ, 'build', 'web', archivo), 'utf8');
   const fallos = [];
   const guiones = guionesEnLinea(html);
   for (let i = 0; i < guiones.length; i++) {
