@@ -3,8 +3,8 @@
 //  1) tiempo desde la respuesta de "/api/panel" hasta el render terminado (disposición de fábrica);
 //  2) memoria JS tras 1000 actualizaciones de estado y 100 renders, frente al comienzo.
 // Uso: node bench/panel/panel.bench.js   (ZUNEL_VIZI_BIN para otro binario)
-const { arrancarServidor } = require('../../tests/web/lib/servidor');
-const { abrirChromium } = require('../../tests/web/lib/chromium');
+const { arrancarServidor } = require('../../tests/lib/servidor');
+const { abrirChromium } = require('../../tests/lib/chromium');
 
 function resumen(l) {
   const o = l.slice().sort((a, b) => a - b);

@@ -8,25 +8,14 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const { puertoLibre, peticion, BINARIO } = require('../web/lib/servidor');
+const { puertoLibre, peticion, BINARIO } = require('../lib/servidor');
+const { esperar } = require('../lib/esperar');
 
 const AYUDANTES = ['wpctl', 'playerctl', 'loginctl', 'xdg-open', 'spectacle', 'xset'];
 const APUNTAR = '#!/bin/sh\nl=${0##*/}\nfor a in "$@"; do l="$l [$a]"; done\nprintf \'%s\\n\' "$l" >> "$ZV_REGISTRO"\n';
 // Sin programas externos: el PATH de la prueba solo tiene los ayudantes falsos.
 const MARCAR = '#!/bin/sh\n{ pwd; for a in "$@"; do printf \'[%s]\\n\' "$a"; done; } > marca\n: > lista\n';
 
-function esperar(condicion, ms) {
-  const limite = Date.now() + ms;
-  return new Promise((resolver, rechazar) => {
-    const paso = () => {
-      const v = condicion();
-      if (v) resolver(v);
-      else if (Date.now() > limite) rechazar(new Error('tiempo agotado'));
-      else setTimeout(paso, 25);
-    };
-    paso();
-  });
-}
 
 function leerSiHay(ruta) {
   try { return fs.readFileSync(ruta, 'utf8'); } catch (e) { return null; }

@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const net = require('node:net');
-const { arrancarServidor } = require('../web/lib/servidor');
+const { arrancarServidor } = require('../lib/servidor');
 
 test('un cuerpo que llega gota a gota se corta a los 15 s', { timeout: 60000 }, async (t) => {
   const servidor = await arrancarServidor();
@@ -27,7 +27,7 @@ test('arranque en Linux: cartel, PIN fijo o al azar, y puerto ocupado', async (t
   const { spawn } = require('node:child_process');
   const fs = require('node:fs');
   const path = require('node:path');
-  const { BINARIO } = require('../web/lib/servidor');
+  const { BINARIO } = require('../lib/servidor');
   const fijo = await arrancarServidor({ config: { pin: 'ab12' } });
   t.after(() => fijo.cerrar());
   // Cuatro bytes cualesquiera valen como PIN fijo.
@@ -62,7 +62,7 @@ test('sin azar seguro no hay PIN ni secreto adivinables: sale con 1', async (t) 
   const fs = require('node:fs');
   const os = require('node:os');
   const path = require('node:path');
-  const { BINARIO } = require('../web/lib/servidor');
+  const { BINARIO } = require('../lib/servidor');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zv-azar-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   // Una getrandom que siempre falla, cargada por delante de la de libc.

@@ -2,7 +2,7 @@
 // Acceso desde una tableta de verdad en la red: PIN, bloqueo, cookie y token.
 const test = require('node:test');
 const assert = require('node:assert');
-const { arrancarServidor } = require('../web/lib/servidor');
+const { arrancarServidor } = require('../lib/servidor');
 const red = require('../lib/red');
 
 // curl dentro del espacio de red de la tableta; devuelve estado, cabeceras y cuerpo.

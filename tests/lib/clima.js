@@ -11,7 +11,7 @@ const tls = require('node:tls');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const wine = require('./wine');
-const { arrancarServidor } = require('../web/lib/servidor');
+const { arrancarServidor } = require('../lib/servidor');
 
 const SIN_CONEXION = '{"error":"sin_clima","mensaje":"Sin conexión para el clima."}\n';
 const ILEGIBLE = '{"error":"sin_clima","mensaje":"No se pudo leer el clima."}\n';

@@ -4,7 +4,8 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
-const { puertoLibre, peticion, RAIZ } = require('../web/lib/servidor');
+const { puertoLibre, peticion, RAIZ } = require('./servidor');
+const { esperar } = require('./esperar');
 
 const EXE = process.env.ZUNEL_VIZI_EXE || path.join(RAIZ, 'build-win', 'zunel-vizi.exe');
 
@@ -23,20 +24,6 @@ function prepararPrefijo() {
   const prefijo = fs.mkdtempSync(path.join(os.tmpdir(), 'zv-wine-'));
   spawnSync('wineboot', ['-i'], { env: entornoWine(prefijo), stdio: 'ignore', timeout: 180000 });
   return prefijo;
-}
-
-function esperar(condicion, ms) {
-  const limite = Date.now() + ms;
-  return new Promise((resolver, rechazar) => {
-    const paso = async () => {
-      let ok = false;
-      try { ok = await condicion(); } catch (e) { ok = false; }
-      if (ok) resolver();
-      else if (Date.now() > limite) rechazar(new Error('tiempo agotado'));
-      else setTimeout(paso, 200);
-    };
-    paso();
-  });
 }
 
 async function arrancarExe(prefijo, opciones) {

@@ -5,9 +5,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { arrancarServidor } = require('./lib/servidor');
-const { abrirChromium } = require('./lib/chromium');
-const { baldosa, cambiarConfig, abrirPanel, responder } = require('./lib/panel');
+const { arrancarServidor } = require('../lib/servidor');
+const { abrirChromium } = require('../lib/chromium');
+const { baldosa, cambiarConfig, abrirPanel, responder } = require('../lib/panel');
 
 const FALLO = 'No se pudo. Revisa que ZUNEL Vizi siga abierto en el PC.';
 

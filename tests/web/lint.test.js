@@ -2,7 +2,7 @@
 // Los guiones de la página deben poder correr en Safari 12: ES2017 como máximo.
 const { it } = require('node:test');
 const assert = require('node:assert/strict');
-const { lintPagina, lintCodigo, guionesEnLinea } = require('./lib/lint');
+const { lintPagina, lintCodigo, guionesEnLinea } = require('../lib/lint');
 
 it('los guiones en línea del panel pasan ESLint con ecmaVersion 2017', async () => {
   const r = await lintPagina('index.html');

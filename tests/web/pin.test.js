@@ -6,9 +6,9 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const red = require('../lib/red');
-const { arrancarServidor } = require('./lib/servidor');
-const { abrirChromium } = require('./lib/chromium');
-const { cambiarConfig, esperarRender } = require('./lib/panel');
+const { arrancarServidor } = require('../lib/servidor');
+const { abrirChromium } = require('../lib/chromium');
+const { cambiarConfig, esperarRender } = require('../lib/panel');
 
 const PIN = '4826';
 let servidor;

@@ -2,9 +2,9 @@
 // Rejilla, vertical, teléfono, baldosas compactas, ajuste, escape y pieles, contra el servidor real.
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { arrancarServidor } = require('./lib/servidor');
-const { abrirChromium } = require('./lib/chromium');
-const { baldosa, cambiarConfig, abrirPanel, geometria, cerca, esperarRender } = require('./lib/panel');
+const { arrancarServidor } = require('../lib/servidor');
+const { abrirChromium } = require('../lib/chromium');
+const { baldosa, cambiarConfig, abrirPanel, geometria, cerca, esperarRender } = require('../lib/panel');
 
 let servidor;
 let nav;

@@ -2,9 +2,9 @@
 // Datos en vivo: valores enlazados, relojes con el reloj del navegador controlado, gráficas y clima.
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { arrancarServidor } = require('./lib/servidor');
-const { abrirChromium } = require('./lib/chromium');
-const { baldosa, cambiarConfig, abrirPanel, responder, cerca } = require('./lib/panel');
+const { arrancarServidor } = require('../lib/servidor');
+const { abrirChromium } = require('../lib/chromium');
+const { baldosa, cambiarConfig, abrirPanel, responder, cerca } = require('../lib/panel');
 
 let servidor;
 let nav;

@@ -6,9 +6,10 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { By } = require('selenium-webdriver');
-const { arrancarServidor } = require('./lib/servidor');
-const { abrirWebKit } = require('./lib/webkit');
-const { baldosa, cambiarConfig } = require('./lib/panel');
+const { arrancarServidor } = require('../lib/servidor');
+const { abrirWebKit } = require('../lib/webkit');
+const { esperar } = require('../lib/esperar');
+const { baldosa, cambiarConfig } = require('../lib/panel');
 
 let servidor;
 let wk;
@@ -26,15 +27,6 @@ after(async () => {
   if (carpeta) fs.rmSync(carpeta, { recursive: true, force: true });
 });
 
-async function esperar(fn, ms, msg) {
-  const limite = Date.now() + (ms || 10000);
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > limite) throw new Error('no llegó: ' + msg);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 /* Carga la página y empieza a recoger los errores de guion que ocurran desde entonces. */
 async function cargar() {

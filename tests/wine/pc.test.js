@@ -12,7 +12,7 @@ delete process.env.DISPLAY;
 delete process.env.WAYLAND_DISPLAY;
 
 const COMPILADOR = 'x86_64-w64-mingw32-g++-posix';
-const ECO = path.join(__dirname, '..', 'wine', 'eco.cpp');
+const ECO = path.join(__dirname, 'eco.cpp');
 
 function compilarEco(destino) {
   const r = spawnSync(COMPILADOR, ['-O1', '-static', '-o', destino, ECO, '-lshell32'], { encoding: 'utf8' });

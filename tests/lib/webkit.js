@@ -5,25 +5,10 @@ const net = require('node:net');
 const { spawn } = require('node:child_process');
 const { Builder } = require('selenium-webdriver');
 const { puertoLibre } = require('./servidor');
+const { pausa: esperar, esperarPuerto } = require('./esperar');
 
 const MINIBROWSER = ['/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.0/MiniBrowser']
   .find((r) => fs.existsSync(r));
-
-function esperar(ms) { return new Promise((r) => setTimeout(r, ms)); }
-
-async function esperarPuerto(puerto, ms) {
-  const limite = Date.now() + ms;
-  for (;;) {
-    const ok = await new Promise((r) => {
-      const c = net.connect(puerto, '127.0.0.1');
-      c.once('connect', () => { c.destroy(); r(true); });
-      c.once('error', () => { c.destroy(); r(false); });
-    });
-    if (ok) return;
-    if (Date.now() > limite) throw new Error('WebKitWebDriver no abrió el puerto ' + puerto);
-    await esperar(100);
-  }
-}
 
 function terminar(proc) {
   return new Promise((r) => {

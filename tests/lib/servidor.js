@@ -6,8 +6,9 @@ const net = require('node:net');
 const path = require('node:path');
 const http = require('node:http');
 const { spawn } = require('node:child_process');
+const { esperarPuerto } = require('./esperar');
 
-const RAIZ = path.resolve(__dirname, '..', '..', '..');
+const RAIZ = path.resolve(__dirname, '..', '..');
 const BINARIO = process.env.ZUNEL_VIZI_BIN || path.join(RAIZ, 'build', 'zunel-vizi');
 
 function puertoLibre() {
@@ -18,22 +19,6 @@ function puertoLibre() {
       const { port } = s.address();
       s.close(() => resolver(port));
     });
-  });
-}
-
-function esperarPuerto(puerto, ms) {
-  const limite = Date.now() + ms;
-  return new Promise((resolver, rechazar) => {
-    const intentar = () => {
-      const c = net.connect(puerto, '127.0.0.1');
-      c.once('connect', () => { c.destroy(); resolver(); });
-      c.once('error', () => {
-        c.destroy();
-        if (Date.now() > limite) rechazar(new Error('el servidor no abrió el puerto ' + puerto));
-        else setTimeout(intentar, 50);
-      });
-    };
-    intentar();
   });
 }
 

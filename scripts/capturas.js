@@ -1,11 +1,11 @@
 'use strict';
-// Capturas para revisar a ojo: node tests/web/capturas.js [carpeta] [chromium|webkit]  (por defecto tests/web/salida)
+// Capturas para revisar a ojo: node scripts/capturas.js [carpeta] [chromium|webkit]  (por defecto build/capturas)
 const fs = require('node:fs');
 const path = require('node:path');
-const { arrancarServidor } = require('./lib/servidor');
-const { abrirChromium } = require('./lib/chromium');
-const { abrirWebKit } = require('./lib/webkit');
-const { baldosa, cambiarConfig } = require('./lib/panel');
+const { arrancarServidor } = require('../tests/lib/servidor');
+const { abrirChromium } = require('../tests/lib/chromium');
+const { abrirWebKit } = require('../tests/lib/webkit');
+const { baldosa, cambiarConfig } = require('../tests/lib/panel');
 
 const PIELES = ['zunel', 'claro', 'azul', 'gaming', 'hud', 'verde', 'violeta', 'grafito', 'colores', 'cristal', 'negro', 'didoraziz', 'naranja'];
 
@@ -38,7 +38,7 @@ const FORMAS = ['redondeada', 'cuadrada', 'pildora', 'circular', 'hexagonal', 'c
     baldosa('f-multi', 'multimedia', 8, 8, 8, 3, { forma: 'recortada', opciones: { silencio: false } })]);
 
 async function main() {
-  const carpeta = path.resolve(process.argv[2] || path.join(__dirname, 'salida'));
+  const carpeta = path.resolve(process.argv[2] || path.join(__dirname, '..', 'build', 'capturas'));
   const cual = process.argv[3] || 'ambos';
   fs.mkdirSync(carpeta, { recursive: true });
   const servidor = await arrancarServidor();

@@ -4,7 +4,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { ESLint } = require('eslint');
 
-const RAIZ = path.resolve(__dirname, '..', '..', '..');
+const RAIZ = path.resolve(__dirname, '..', '..');
 
 function guionesEnLinea(html) {
   const res = [];
