@@ -1,7 +1,7 @@
 # Genera un .cpp con los archivos de web/ como arreglos de bytes.
 # Uso: cmake -DSALIDA=... -DARCHIVOS=/ruta/a,/ruta/b -P embeber.cmake; la clave es el nombre del archivo.
 string(REPLACE "," ";" ARCHIVOS "${ARCHIVOS}")
-set(texto "// Generado al compilar a partir de web/. No editar.\n#include \"server/rutas.h\"\n#include <string_view>\nnamespace zv {\nnamespace {\n")
+set(texto "// Generado al compilar a partir de web/. No editar.\n#include \"http/rutas.h\"\n#include <string_view>\nnamespace zv {\nnamespace {\n")
 set(tabla "")
 set(i 0)
 foreach(ruta IN LISTS ARCHIVOS)

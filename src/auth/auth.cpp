@@ -9,7 +9,7 @@
 #include <boost/asio/ip/address.hpp>
 
 #include "config/config.h"
-#include "pc/plataforma.h"
+#include "sistema/sistema.h"
 
 namespace zv {
 
@@ -39,13 +39,6 @@ std::string hex(const std::uint8_t* p, std::size_t n) {
     r += d[p[i] & 15];
   }
   return r;
-}
-
-std::string recortarBlancos(std::string_view s) {
-  auto blanco = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-  while (!s.empty() && blanco(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blanco(s.back())) s.remove_suffix(1);
-  return std::string(s);
 }
 
 // IP sin zona; las IPv4 mapeadas en IPv6 pasan a IPv4.
@@ -86,12 +79,6 @@ bool separarHostPuerto(std::string_view hp, std::string& host, std::string& puer
   host = std::string(hp.substr(0, dos));
   puerto = dos == std::string_view::npos ? "" : std::string(hp.substr(dos + 1));
   return true;
-}
-
-std::string minusculas(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 // El navegador del propio PC nombra localhost, una dirección de bucle o una
@@ -139,7 +126,7 @@ bool cargarSecreto() {
   std::string ruta = unirRuta(cfgDir, ".vevodivuz-secreto");
   std::string texto, error;
   if (leerArchivo(ruta, texto, error) == Lectura::ok && texto.size() >= 16) {
-    secreto = recortarBlancos(texto);
+    secreto = std::string(recortar(texto));
     return true;
   }
   std::uint8_t bytes[24];
@@ -243,10 +230,10 @@ std::optional<Respuesta> rechazoOrigenAjeno(const Peticion& r) {
   if (r.metodo == "GET" || r.metodo == "HEAD" || r.metodo == "OPTIONS") return std::nullopt;
   bool ajena = false;
   if (r.tieneCabecera("Sec-Fetch-Site")) {
-    std::string sitio = minusculas(recortarBlancos(r.cabecera("Sec-Fetch-Site")));
+    std::string sitio = minusculas(recortar(r.cabecera("Sec-Fetch-Site")));
     ajena = sitio != "same-origin" && sitio != "none";
   } else if (r.tieneCabecera("Origin")) {
-    std::string origen = recortarBlancos(r.cabecera("Origin"));
+    std::string origen(recortar(r.cabecera("Origin")));
     auto sep = origen.find("://");
     std::string oh, op, hh, hp;
     if (sep == std::string::npos || !separarHostPuerto(origen.substr(sep + 3), oh, op) ||

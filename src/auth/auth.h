@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/http.h"
+#include "http/http.h"
 
 namespace zv {
 

@@ -1,9 +1,10 @@
 #include "config/config.h"
 
+#include <atomic>
 #include <iostream>
 #include <mutex>
 
-#include "pc/plataforma.h"
+#include "sistema/sistema.h"
 
 namespace zv {
 
@@ -15,7 +16,7 @@ namespace {
 
 // Cada registro instalado lleva un número; un guardado más viejo que el último
 // escrito no pisa el archivo.
-std::uint64_t generacion = 0;
+std::atomic<std::uint64_t> generacion{0};  // cambia solo bajo el candado de escritura
 std::mutex muArchivo;
 std::uint64_t generacionEscrita = 0;
 
@@ -201,15 +202,21 @@ void normalizar(Config& c) {
   c.Botones.clear();
 }
 
-void normalizarConfig() { normalizar(cfg); }
-
 void instalarConfig(const std::function<Config(const Config& actual)>& hacer) {
   std::unique_lock lock(cfgMu);
   cfg = hacer(cfg);
   ++generacion;
 }
 
-std::string guardarConfig() {
+std::uint64_t generacionConfig() { return generacion.load(); }
+
+Config copiaConfig(std::uint64_t* gen) {
+  std::shared_lock lock(cfgMu);
+  if (gen) *gen = generacion;
+  return cfg;
+}
+
+Error guardarConfig() {
   Config copia;
   std::uint64_t gen;
   {
@@ -221,9 +228,9 @@ std::string guardarConfig() {
   if (!escribirJson(configAJson(copia), texto, {.sangrado = true})) return "json: número no válido en los ajustes";
   std::lock_guard lock(muArchivo);
   // Otro guardado ya escribió un registro más nuevo: el archivo ya está al día.
-  if (gen < generacionEscrita) return {};
-  std::string error = escribirArchivoAtomico(rutaConfig(), texto, 0644);
-  if (error.empty()) generacionEscrita = gen;
+  if (gen < generacionEscrita) return std::nullopt;
+  Error error = escribirArchivoAtomico(rutaConfig(), texto, 0644);
+  if (!error) generacionEscrita = gen;
   return error;
 }
 
@@ -239,29 +246,32 @@ void cargarConfig() {
 
 void cargarArchivoConfig() {
   std::string texto, error;
+  Config nuevo;
+  bool guardar = true;
   switch (leerArchivo(rutaConfig(), texto, error)) {
     case Lectura::noExiste:
-      cfg = configDefecto();
-      (void)guardarConfig();
+      nuevo = configDefecto();
       std::cout << "Se creó config.json. Todo se puede cambiar desde el panel de configuración.\n";
-      return;
+      break;
     case Lectura::error:
       // Existe pero no se deja leer: se trabaja con los de fábrica sin tocarlo.
       std::cout << "No se pudo leer config.json (" << error
                 << "); se usan los valores de ejemplo y el archivo no se toca.\n";
-      cfg = configDefecto();
-      return;
-    case Lectura::ok: break;
+      nuevo = configDefecto();
+      guardar = false;
+      break;
+    case Lectura::ok:
+      if (textoAConfig(texto, nuevo, error)) {
+        normalizar(nuevo);
+      } else {
+        std::cout << "config.json tiene un error y se usarán los valores de ejemplo: " << error << "\n";
+        nuevo = configDefecto();
+        guardar = false;
+      }
+      break;
   }
-  Config leido;
-  if (!textoAConfig(texto, leido, error)) {
-    std::cout << "config.json tiene un error y se usarán los valores de ejemplo: " << error << "\n";
-    cfg = configDefecto();
-    return;
-  }
-  cfg = std::move(leido);
-  normalizarConfig();
-  (void)guardarConfig();
+  instalarConfig([&](const Config&) { return std::move(nuevo); });
+  if (guardar) (void)guardarConfig();
 }
 
 }  // namespace zv

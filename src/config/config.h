@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "server/json.h"
+#include "base/error.h"
+#include "base/json.h"
+#include "base/version.h"
 
 namespace zv {
-
-inline constexpr const char* kVersion = "0.12.2";
 
 struct Boton {
   std::string ID, Nombre, Icono, Color, Tipo, Target;
@@ -57,13 +57,15 @@ bool textoAConfig(std::string_view texto, Config& c, std::string& error);
 std::string rutaConfig();
 void cargarConfig();
 void cargarArchivoConfig();  // la parte de cargarConfig que lee `cfgDir`
-void normalizarConfig();
 void normalizar(Config& c);
-std::string guardarConfig();  // texto del error, vacío si fue bien
+Error guardarConfig();
 
 // Instala un registro completo bajo el candado de escritura: `hacer` recibe el
 // registro en vigor y devuelve el que lo sustituye.
 void instalarConfig(const std::function<Config(const Config& actual)>& hacer);
+// El registro en vigor y, si se pide, su número: cambia con cada instalación.
+Config copiaConfig(std::uint64_t* generacion = nullptr);
+std::uint64_t generacionConfig();
 
 // Datos de fábrica.
 std::vector<Boton> accesosDefecto();

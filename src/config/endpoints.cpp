@@ -1,32 +1,33 @@
 #include "config/endpoints.h"
 
+#include <atomic>
+#include <memory>
 #include <mutex>
-
-#include "auth/auth.h"
-#include "config/config.h"
-#include "weather/clima.h"
 
 namespace zv {
 
 namespace {
+
 constexpr std::size_t kLimiteAjustes = 1 << 20;
+
+std::mutex muTrasGuardar;
+std::vector<TrasGuardar> trasGuardar;
+
+// Las dos respuestas de ajustes se escriben una vez por registro instalado, no
+// una vez por petición: el panel de cada tableta pide "/api/panel" cada 8 s.
+struct CuerposAjustes {
+  std::uint64_t generacion = 0;
+  std::string panel, config;
+};
+std::atomic<std::shared_ptr<const CuerposAjustes>> cuerpos;
+
+std::string textoJson(const Json& v) {
+  std::string t;
+  if (!escribirJson(v, t)) t = "{}";
+  return t + "\n";
 }
 
-Json configPublica() {
-  Config c;
-  {
-    std::shared_lock lock(cfgMu);
-    c.Acento = cfg.Acento;
-    c.BarraLateral = cfg.BarraLateral;
-    c.Ciudad = cfg.Ciudad;
-    c.Columnas = cfg.Columnas;
-    c.Filas = cfg.Filas;
-    c.FondoImagen = cfg.FondoImagen;
-    c.Orientacion = cfg.Orientacion;
-    c.Tema = cfg.Tema;
-    c.Titulo = cfg.Titulo;
-    c.Widgets = cfg.Widgets;  // la lista no se copia: nunca cambia en su sitio
-  }
+Json publicaDe(const Config& c) {
   Json ws = Json::array();
   for (const auto& w : *c.Widgets) ws.push_back(widgetAJson(w));
   return mapa({{"acento", c.Acento},
@@ -42,16 +43,31 @@ Json configPublica() {
                {"widgets", std::move(ws)}});
 }
 
-Respuesta panel(const Peticion&) { return jsonResp(200, configPublica()); }
-
-Respuesta obtenerConfig(const Peticion&) {
-  Config copia;
-  {
-    std::shared_lock lock(cfgMu);
-    copia = cfg;
+std::shared_ptr<const CuerposAjustes> cuerposAlDia() {
+  auto actual = cuerpos.load();
+  if (actual && actual->generacion == generacionConfig()) return actual;
+  std::uint64_t gen;
+  Config c = copiaConfig(&gen);
+  auto nuevos = std::make_shared<const CuerposAjustes>(CuerposAjustes{gen, textoJson(publicaDe(c)), textoJson(configAJson(c))});
+  // Otro hilo pudo dejar unos más nuevos mientras tanto: esos se quedan.
+  while (!actual || actual->generacion < gen) {
+    if (cuerpos.compare_exchange_weak(actual, nuevos)) break;
   }
-  return jsonResp(200, configAJson(copia));
+  return nuevos;
 }
+
+}  // namespace
+
+void ponerTrasGuardar(std::vector<TrasGuardar> pasos) {
+  std::lock_guard lock(muTrasGuardar);
+  trasGuardar = std::move(pasos);
+}
+
+Json configPublica() { return publicaDe(copiaConfig()); }
+
+Respuesta panel(const Peticion&) { return jsonTexto(200, cuerposAlDia()->panel); }
+
+Respuesta obtenerConfig(const Peticion&) { return jsonTexto(200, cuerposAlDia()->config); }
 
 Respuesta guardarConfigHandler(const Peticion& r) {
   Config nuevo;
@@ -60,27 +76,20 @@ Respuesta guardarConfigHandler(const Peticion& r) {
     return errorResp(400, "json_malo", "La configuración llegó incompleta.");
   if (!nuevo.PIN.empty() && nuevo.PIN.size() != 4)
     return errorResp(400, "pin_malo", "El PIN fijo debe tener 4 dígitos, o déjalo vacío.");
-  std::int64_t puertoAnterior;
-  {
-    std::shared_lock lock(cfgMu);
-    puertoAnterior = cfg.Puerto;
-  }
+  std::int64_t puertoAnterior = copiaConfig().Puerto;
   normalizar(nuevo);  // el registro aún es solo nuestro: no hace falta el candado
   instalarConfig([&](const Config&) { return std::move(nuevo); });
-  if (std::string e = guardarConfig(); !e.empty())
-    return errorResp(500, "no_guardar", "No se pudo guardar config.json: " + e);
-  vaciarCacheClima();
+  if (Error e = guardarConfig())
+    return errorResp(500, "no_guardar", "No se pudo guardar config.json: " + *e);
   Json avisos = Json::array();
-  std::string pinNuevo;
+  Config guardado = copiaConfig();
+  if (guardado.Puerto != puertoAnterior) avisos.push_back("El puerto nuevo aplica al reiniciar ZUNEL Vizi.");
+  std::vector<TrasGuardar> pasos;
   {
-    std::shared_lock lock(cfgMu);
-    if (cfg.Puerto != puertoAnterior) avisos.push_back("El puerto nuevo aplica al reiniciar ZUNEL Vizi.");
-    pinNuevo = cfg.PIN;
+    std::lock_guard lock(muTrasGuardar);
+    pasos = trasGuardar;
   }
-  if (!pinNuevo.empty() && pinNuevo != pinActual()) {
-    ponerPinActual(pinNuevo);
-    avisos.push_back("PIN cambiado: el iPad pedirá el PIN nuevo.");
-  }
+  for (const auto& p : pasos) p(guardado, avisos);
   return jsonResp(200, mapa({{"avisos", std::move(avisos)}, {"mensaje", "Configuración guardada"}}));
 }
 
@@ -92,7 +101,7 @@ Respuesta restablecer(const Peticion& r) {
     fabrica.Puerto = actual.Puerto;
     return fabrica;
   });
-  if (std::string e = guardarConfig(); !e.empty()) return errorResp(500, "no_guardar", e);
+  if (Error e = guardarConfig()) return errorResp(500, "no_guardar", *e);
   return jsonResp(200, mapa({{"mensaje", "Diseño restablecido al de fábrica"}}));
 }
 

@@ -2,6 +2,7 @@
 
 #include "pc/api.h"
 #include "pc/plataforma.h"
+#include "sistema/sistema.h"
 
 namespace zv {
 
@@ -42,7 +43,7 @@ std::optional<Boton> cajaDeEscena(const Widget& w, const std::string& id) {
   return std::nullopt;
 }
 
-Resultado pulsarAcceso(const std::string& id) {
+Resultado<std::string> pulsarAcceso(const std::string& id) {
   ListaWidgets lista;
   {
     std::shared_lock lock(cfgMu);
@@ -89,7 +90,7 @@ std::optional<Boton> buscarAcceso(const std::vector<Widget>& widgets, const std:
 Respuesta accion(const Peticion& r) {
   if (r.metodo != "POST") return errorResp(405, "metodo");
   PeticionAccion p = decodificarAccion(r.cuerpo);
-  Resultado res;
+  Resultado<std::string> res;
   if (p.Accion == "boton") {
     res = pulsarAcceso(p.ID);
   } else if (p.Accion == "media") {
@@ -104,7 +105,7 @@ Respuesta accion(const Peticion& r) {
     res = falla("acción desconocida");
   }
   if (res.error) return jsonResp(400, mapa({{"error", "fallo"}, {"mensaje", *res.error}}));
-  return jsonResp(200, mapa({{"mensaje", res.mensaje}}));
+  return jsonResp(200, mapa({{"mensaje", res.valor}}));
 }
 
 }  // namespace zv

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/config.h"
-#include "server/http.h"
+#include "http/http.h"
 
 namespace zv {
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "pc/plataforma.h"
+#include "sistema/sistema.h"
 
 namespace zv {
 
@@ -225,7 +226,7 @@ std::string buscarEnRaices(const std::vector<std::string>& raices, const std::ve
 
 // --- Accesos ---
 
-Resultado abrirBoton(const Boton& b, const Abridores& a) {
+Resultado<std::string> abrirBoton(const Boton& b, const Abridores& a) {
   auto resultado = [](Error e, std::string mensaje) { return e ? falla(std::move(*e)) : exito(std::move(mensaje)); };
   if (b.Tipo == "url") return resultado(a.conShell(b.Target), "Abriendo " + b.Nombre + " en el PC");
   if (b.Tipo == "ajustes") return resultado(a.ajustes(), "Abriendo Ajustes de Windows");
@@ -249,14 +250,7 @@ Resultado abrirBoton(const Boton& b, const Abridores& a) {
 
 // --- Acciones rápidas, teclas multimedia, volumen ---
 
-std::string minusculas(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
-
-Resultado accionRapidaCon(std::string_view valor, const AccionesRapidas& a) {
+Resultado<std::string> accionRapidaCon(std::string_view valor, const AccionesRapidas& a) {
   struct Fila {
     const char* nombre;
     const std::function<Error()>* hacer;
@@ -274,7 +268,7 @@ Resultado accionRapidaCon(std::string_view valor, const AccionesRapidas& a) {
   for (const auto& f : tabla) {
     if (v != f.nombre) continue;
     if (auto e = (*f.hacer)()) return falla(std::move(*e));
-    return exito(f.mensaje);
+    return exito(std::string(f.mensaje));
   }
   return falla("acción rápida desconocida");
 }

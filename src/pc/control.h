@@ -10,21 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "config/config.h"
-#include "server/json.h"
 
 namespace zv {
 
-// Texto del error, o nada si fue bien.
-using Error = std::optional<std::string>;
-
-// Mensaje si fue bien; si no, el texto del error.
-struct Resultado {
-  std::string mensaje;
-  Error error;
-};
-inline Resultado exito(std::string mensaje) { return {std::move(mensaje), std::nullopt}; }
-inline Resultado falla(std::string error) { return {{}, std::move(error)}; }
 
 // --- Procesos ---
 struct Arranque {
@@ -92,13 +83,13 @@ struct Abridores {
   std::function<std::string(const std::vector<std::string>&)> buscar;
   EstiloRuta estilo;
 };
-Resultado abrirBoton(const Boton& b, const Abridores& a);
+Resultado<std::string> abrirBoton(const Boton& b, const Abridores& a);
 
 // --- Acciones rápidas, teclas multimedia, volumen ---
 struct AccionesRapidas {
   std::function<Error()> ajustes, captura, bloquear, pantalla, silencio, explorador;
 };
-Resultado accionRapidaCon(std::string_view valor, const AccionesRapidas& a);
+Resultado<std::string> accionRapidaCon(std::string_view valor, const AccionesRapidas& a);
 
 inline constexpr int kAppSilencio = 8, kAppBajarVolumen = 9, kAppSubirVolumen = 10, kAppSiguiente = 11,
                      kAppAnterior = 12, kAppPlayPausa = 14;
@@ -110,8 +101,6 @@ std::int64_t nivelAcotado(std::int64_t nivel);
 Error volumenPorPasos(std::int64_t nivel, const std::function<Error(int)>& comandoApp);
 // Win + Mayús + S, con 60 ms entre pulsar y soltar.
 Error acordeCaptura(const FuncionesPC& f);
-
-std::string minusculas(std::string_view s);
 
 // --- Estado del PC ---
 struct TiemposCPU {

@@ -2,6 +2,7 @@
 
 #include "pc/api.h"
 #include "pc/plataforma.h"
+#include "sistema/sistema.h"
 
 namespace zv {
 

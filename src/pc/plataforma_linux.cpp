@@ -1,3 +1,4 @@
+// plataforma.h en Linux: procesos con posix_spawn, ayudantes del escritorio y lecturas de /proc.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,180 +23,9 @@
 #include <thread>
 
 #include "pc/plataforma.h"
+#include "sistema/sistema.h"
 
 namespace zv {
-
-namespace {
-
-std::string textoErrno(int e) { return std::strerror(e); }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { cerrar(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int cerrar() {
-    int r = 0;
-    if (fd_ >= 0) r = ::close(fd_);
-    fd_ = -1;
-    return r;
-  }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
-void prepararConsola() {}
-
-std::string textoErrorSistema(int codigo) { return textoErrno(codigo); }
-
-std::string rutaEjecutable() {
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  return std::string(buf, static_cast<std::size_t>(n));
-}
-
-std::string carpetaActual() {
-  char buf[PATH_MAX];
-  if (!::getcwd(buf, sizeof buf)) return {};
-  return buf;
-}
-
-std::string carpetaDe(std::string_view ruta) {
-  auto p = ruta.find_last_of('/');
-  if (p == std::string_view::npos) return ".";
-  if (p == 0) return "/";
-  return std::string(ruta.substr(0, p));
-}
-
-std::string unirRuta(std::string_view carpeta, std::string_view nombre) {
-  if (carpeta.empty()) return std::string(nombre);
-  std::string r(carpeta);
-  if (r.back() != '/') r += '/';
-  r += nombre;
-  return r;
-}
-
-Lectura leerArchivo(const std::string& ruta, std::string& contenido, std::string& error) {
-  contenido.clear();
-  Descriptor fd(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    int e = errno;
-    error = "open " + ruta + ": " + textoErrno(e);
-    return e == ENOENT ? Lectura::noExiste : Lectura::error;
-  }
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = "read " + ruta + ": " + textoErrno(errno);
-      contenido.clear();
-      return Lectura::error;
-    }
-    if (n == 0) break;
-    contenido.append(buf, static_cast<std::size_t>(n));
-  }
-  return Lectura::ok;
-}
-
-bool existeArchivo(const std::string& ruta) {
-  struct stat st;
-  return ::stat(ruta.c_str(), &st) == 0;
-}
-
-std::string escribirArchivoAtomico(const std::string& ruta, std::string_view datos, unsigned permisos) {
-  struct stat st;
-  mode_t modo = static_cast<mode_t>(permisos);
-  if (::stat(ruta.c_str(), &st) == 0) modo = st.st_mode & 07777;
-
-  std::string plantilla = ruta + ".tmp-XXXXXX";
-  Descriptor fd(::mkostemp(plantilla.data(), O_CLOEXEC));
-  if (fd.get() < 0) return "open " + ruta + ": " + textoErrno(errno);
-  auto fallar = [&](const std::string& paso, int e) {
-    fd.cerrar();
-    ::unlink(plantilla.c_str());
-    return paso + " " + ruta + ": " + textoErrno(e);
-  };
-  if (::fchmod(fd.get(), modo) != 0) return fallar("chmod", errno);
-  const char* p = datos.data();
-  std::size_t queda = datos.size();
-  while (queda > 0) {
-    ssize_t n = ::write(fd.get(), p, queda);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fallar("write", errno);
-    }
-    p += n;
-    queda -= static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd.get()) != 0) return fallar("sync", errno);
-  if (fd.cerrar() != 0) return fallar("close", errno);
-  if (::rename(plantilla.c_str(), ruta.c_str()) != 0) {
-    int e = errno;
-    ::unlink(plantilla.c_str());
-    return "rename " + ruta + ": " + textoErrno(e);
-  }
-  Descriptor dir(::open(carpetaDe(ruta).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-  return {};
-}
-
-bool bytesAleatorios(std::uint8_t* destino, std::size_t n) {
-  std::size_t hecho = 0;
-  while (hecho < n) {
-    ssize_t r = ::getrandom(destino + hecho, n - hecho, 0);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    hecho += static_cast<std::size_t>(r);
-  }
-  return true;
-}
-
-std::array<std::uint8_t, 32> sha256(std::string_view datos) {
-  std::array<std::uint8_t, 32> r{};
-  unsigned int largo = 0;
-  EVP_Digest(datos.data(), datos.size(), r.data(), &largo, EVP_sha256(), nullptr);
-  return r;
-}
-
-std::vector<std::string> ipsLocales() {
-  std::vector<std::string> r;
-  struct ifaddrs* lista = nullptr;
-  if (::getifaddrs(&lista) != 0) return r;
-  for (auto* i = lista; i; i = i->ifa_next) {
-    if (!i->ifa_addr || !(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
-    std::uint8_t b[4];
-    if (i->ifa_addr->sa_family == AF_INET) {
-      std::memcpy(b, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, 4);
-    } else if (i->ifa_addr->sa_family == AF_INET6) {
-      const auto& a6 = reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr;
-      if (!IN6_IS_ADDR_V4MAPPED(&a6)) continue;
-      std::memcpy(b, a6.s6_addr + 12, 4);
-    } else {
-      continue;
-    }
-    if (b[0] == 127) continue;
-    r.push_back(std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
-                std::to_string(b[3]));
-  }
-  ::freeifaddrs(lista);
-  return r;
-}
-
-void prepararSocketEscucha(std::intptr_t socketNativo) {
-  // En Linux SO_REUSEADDR no deja a dos programas escuchar en el mismo puerto;
-  // solo evita esperar tras un cierre reciente.
-  int uno = 1;
-  ::setsockopt(static_cast<int>(socketNativo), SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
-}
 
 // --- Control del PC ---
 
@@ -262,7 +92,7 @@ std::optional<FalloArranque> iniciarProcesoReal(const Arranque& arr) {
   bool enPath = programa.find('/') == std::string::npos;
   int r = enPath ? ::posix_spawnp(&pid, programa.c_str(), &acciones.a, &atributos.a, argv.data(), environ)
                  : ::posix_spawn(&pid, programa.c_str(), &acciones.a, &atributos.a, argv.data(), environ);
-  if (r != 0) return FalloArranque{arr.programa + ": " + textoErrno(r), r == ENOENT};
+  if (r != 0) return FalloArranque{arr.programa + ": " + textoErrorSistema(r), r == ENOENT};
   recoger(pid);
   return std::nullopt;
 }
@@ -358,11 +188,6 @@ std::optional<std::uint64_t> campoMeminfo(const std::string& texto, std::string_
 
 FuncionesPC funcionesDelSistema() { return {iniciarProcesoReal, sinAppCommand, sinTeclas, {}}; }
 
-std::string variableEntorno(const std::string& nombre) {
-  const char* v = std::getenv(nombre.c_str());
-  return v ? v : "";
-}
-
 std::string buscarPrograma(const std::vector<std::string>& nombres) {
   std::string casa = carpetaPersonal();
   auto en = [&](std::string_view sub) { return unirRutas({casa, sub}, kEstilo); };
@@ -373,12 +198,12 @@ std::string buscarPrograma(const std::vector<std::string>& nombres) {
 
 Error abrirConShell(const std::string& target) { return iniciar("xdg-open", {target}); }
 
-Resultado ejecutarBoton(const Boton& b) {
+Resultado<std::string> ejecutarBoton(const Boton& b) {
   Abridores a{abrirConShell, abrirAjustes, abrirCarpeta, carpetaPersonal, variableEntorno, buscarPrograma, kEstilo};
   return abrirBoton(b, a);
 }
 
-Resultado accionRapida(std::string_view valor) {
+Resultado<std::string> accionRapida(std::string_view valor) {
   AccionesRapidas a;
   a.ajustes = abrirAjustes;
   a.captura = [] {

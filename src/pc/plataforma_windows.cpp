@@ -1,3 +1,4 @@
+// plataforma.h en Windows: procesos, ventana oculta, teclas y lecturas con Win32.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -19,220 +20,10 @@
 #include <thread>
 
 #include "pc/plataforma.h"
+#include "sistema/sistema.h"
+#include "sistema/win32.h"
 
 namespace zv {
-
-namespace {
-
-std::wstring ancho(std::string_view s) {
-  if (s.empty()) return {};
-  int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring r(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), r.data(), n);
-  return r;
-}
-
-std::string estrecho(std::wstring_view s) {
-  if (s.empty()) return {};
-  int n = ::WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-  std::string r(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), r.data(), n, nullptr, nullptr);
-  return r;
-}
-
-std::string textoError(DWORD codigo) {
-  wchar_t* buf = nullptr;
-  DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, codigo, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::wstring w = n && buf ? std::wstring(buf, n)
-                 : codigo == WSAEADDRINUSE ? L"la dirección ya está en uso (error " + std::to_wstring(codigo) + L")"
-                                           : L"error " + std::to_wstring(codigo);
-  if (buf) ::LocalFree(buf);
-  while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r' || w.back() == L' ')) w.pop_back();
-  return estrecho(w);
-}
-
-struct CierraHandle {
-  void operator()(HANDLE h) const {
-    if (h && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-  }
-};
-using Handle = std::unique_ptr<void, CierraHandle>;
-
-Handle abrir(HANDLE h) { return Handle(h == INVALID_HANDLE_VALUE ? nullptr : h); }
-
-}  // namespace
-
-std::string textoErrorSistema(int codigo) { return textoError(static_cast<DWORD>(codigo)); }
-
-void prepararConsola() {
-  ::SetConsoleOutputCP(CP_UTF8);
-  ::SetConsoleCP(CP_UTF8);
-}
-
-std::string rutaEjecutable() {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0) return {};
-    if (n < buf.size()) {
-      buf.resize(n);
-      return estrecho(buf);
-    }
-    if (buf.size() > 32768) return {};
-    buf.resize(buf.size() * 2);
-  }
-}
-
-std::string carpetaActual() {
-  DWORD n = ::GetCurrentDirectoryW(0, nullptr);
-  if (n == 0) return {};
-  std::wstring buf(n, L'\0');
-  DWORD m = ::GetCurrentDirectoryW(n, buf.data());
-  if (m == 0 || m >= n) return {};
-  buf.resize(m);
-  return estrecho(buf);
-}
-
-std::string carpetaDe(std::string_view ruta) {
-  auto p = ruta.find_last_of("\\/");
-  if (p == std::string_view::npos) return ".";
-  if (p == 2 && ruta.size() > 1 && ruta[1] == ':') return std::string(ruta.substr(0, 3));
-  return std::string(ruta.substr(0, p));
-}
-
-std::string unirRuta(std::string_view carpeta, std::string_view nombre) {
-  if (carpeta.empty()) return std::string(nombre);
-  std::string r(carpeta);
-  if (r.back() != '\\' && r.back() != '/') r += '\\';
-  r += nombre;
-  return r;
-}
-
-Lectura leerArchivo(const std::string& ruta, std::string& contenido, std::string& error) {
-  contenido.clear();
-  Handle h = abrir(::CreateFileW(ancho(ruta).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) {
-    DWORD e = ::GetLastError();
-    error = "open " + ruta + ": " + textoError(e);
-    return (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) ? Lectura::noExiste : Lectura::error;
-  }
-  char buf[65536];
-  for (;;) {
-    DWORD n = 0;
-    if (!::ReadFile(h.get(), buf, sizeof buf, &n, nullptr)) {
-      error = "read " + ruta + ": " + textoError(::GetLastError());
-      contenido.clear();
-      return Lectura::error;
-    }
-    if (n == 0) break;
-    contenido.append(buf, n);
-  }
-  return Lectura::ok;
-}
-
-bool existeArchivo(const std::string& ruta) {
-  return ::GetFileAttributesW(ancho(ruta).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string escribirArchivoAtomico(const std::string& ruta, std::string_view datos, unsigned /*permisos*/) {
-  static std::atomic<unsigned> contador{0};
-  std::string temporal = ruta + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++contador);
-  std::wstring wtemp = ancho(temporal), wruta = ancho(ruta);
-  {
-    Handle h = abrir(::CreateFileW(wtemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h) return "open " + ruta + ": " + textoError(::GetLastError());
-    const char* p = datos.data();
-    std::size_t queda = datos.size();
-    while (queda > 0) {
-      DWORD trozo = static_cast<DWORD>(queda > (1u << 30) ? (1u << 30) : queda), n = 0;
-      if (!::WriteFile(h.get(), p, trozo, &n, nullptr)) {
-        DWORD e = ::GetLastError();
-        h.reset();
-        ::DeleteFileW(wtemp.c_str());
-        return "write " + ruta + ": " + textoError(e);
-      }
-      p += n;
-      queda -= n;
-    }
-    if (!::FlushFileBuffers(h.get())) {
-      DWORD e = ::GetLastError();
-      h.reset();
-      ::DeleteFileW(wtemp.c_str());
-      return "sync " + ruta + ": " + textoError(e);
-    }
-  }
-  // Otro programa (un antivirus, un editor) puede tener el archivo abierto un momento.
-  DWORD e = 0;
-  for (int intento = 0; intento < 20; ++intento) {
-    if (::MoveFileExW(wtemp.c_str(), wruta.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
-    e = ::GetLastError();
-    if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION && e != ERROR_LOCK_VIOLATION) break;
-    ::Sleep(50);
-  }
-  ::DeleteFileW(wtemp.c_str());
-  return "rename " + ruta + ": " + textoError(e);
-}
-
-bool bytesAleatorios(std::uint8_t* destino, std::size_t n) {
-  return BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, destino, static_cast<ULONG>(n), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
-}
-
-std::array<std::uint8_t, 32> sha256(std::string_view datos) {
-  std::array<std::uint8_t, 32> r{};
-  BCRYPT_ALG_HANDLE alg = nullptr;
-  if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return r;
-  std::unique_ptr<void, void (*)(void*)> algo(alg, [](void* a) { ::BCryptCloseAlgorithmProvider(a, 0); });
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  if (!BCRYPT_SUCCESS(::BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0))) return r;
-  std::unique_ptr<void, void (*)(void*)> resumen(hash, [](void* h) { ::BCryptDestroyHash(h); });
-  ::BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(datos.data())), static_cast<ULONG>(datos.size()), 0);
-  ::BCryptFinishHash(hash, r.data(), static_cast<ULONG>(r.size()), 0);
-  return r;
-}
-
-std::vector<std::string> ipsLocales() {
-  std::vector<std::string> r;
-  ULONG largo = 16 * 1024;
-  std::unique_ptr<std::uint8_t[]> buf;
-  ULONG res = ERROR_BUFFER_OVERFLOW;
-  for (int intento = 0; intento < 4 && res == ERROR_BUFFER_OVERFLOW; ++intento) {
-    buf.reset(new std::uint8_t[largo]);
-    res = ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
-                                 nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.get()), &largo);
-  }
-  if (res != NO_ERROR) return r;
-  for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.get()); a; a = a->Next) {
-    if (a->OperStatus != IfOperStatusUp || a->IfType == IF_TYPE_SOFTWARE_LOOPBACK) continue;
-    for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
-      const sockaddr* sa = u->Address.lpSockaddr;
-      if (!sa) continue;
-      std::uint8_t b[4];
-      if (sa->sa_family == AF_INET) {
-        std::memcpy(b, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, 4);
-      } else if (sa->sa_family == AF_INET6) {
-        const auto* a6 = reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr.s6_addr;
-        static const std::uint8_t prefijo[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-        if (std::memcmp(a6, prefijo, 12) != 0) continue;
-        std::memcpy(b, a6 + 12, 4);
-      } else {
-        continue;
-      }
-      if (b[0] == 127) continue;
-      r.push_back(std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
-                  std::to_string(b[3]));
-    }
-  }
-  return r;
-}
-
-void prepararSocketEscucha(std::intptr_t socketNativo) {
-  // Sin esto Windows dejaría a una segunda copia enlazar el mismo puerto.
-  BOOL uno = TRUE;
-  ::setsockopt(static_cast<SOCKET>(socketNativo), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&uno),
-               sizeof uno);
-}
 
 // --- Control del PC ---
 
@@ -254,7 +45,7 @@ class Biblioteca {
     return h_;
   }
   DWORD error() const { return error_; }
-  std::string nombre() const { return estrecho(nombre_); }
+  std::string nombre() const { return deUtf16(nombre_); }
 
  private:
   const wchar_t* nombre_;
@@ -272,12 +63,12 @@ class Procedimiento {
     std::call_once(una_, [this] {
       HMODULE h = dll_.modulo();
       if (!h) {
-        error_ = "No se pudo cargar " + dll_.nombre() + ": " + textoError(dll_.error());
+        error_ = "No se pudo cargar " + dll_.nombre() + ": " + textoErrorWin(dll_.error());
         return;
       }
       FARPROC p = ::GetProcAddress(h, nombre_);
       if (!p) {
-        error_ = "Falta " + std::string(nombre_) + " en " + dll_.nombre() + ": " + textoError(::GetLastError());
+        error_ = "Falta " + std::string(nombre_) + " en " + dll_.nombre() + ": " + textoErrorWin(::GetLastError());
         return;
       }
       p_ = reinterpret_cast<F*>(reinterpret_cast<void*>(p));
@@ -319,12 +110,12 @@ std::uint64_t valor(const FILETIME& t) { return (static_cast<std::uint64_t>(t.dw
 // --- Procesos ---
 
 TipoRuta tipoRuta(const std::string& ruta) {
-  std::wstring w = ancho(ruta);
+  std::wstring w = aUtf16(ruta);
   DWORD a = ::GetFileAttributesW(w.c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return TipoRuta::nada;
   if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
     // Un enlace cuenta por lo que hay al otro lado.
-    Handle h = abrir(::CreateFileW(w.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    Handle h = poseer(::CreateFileW(w.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (!h || !::GetFileInformationByHandle(h.get(), &info)) return TipoRuta::nada;
@@ -339,7 +130,7 @@ struct CierraBusqueda {
 
 std::optional<std::vector<std::string>> subcarpetas(const std::string& ruta) {
   WIN32_FIND_DATAW d;
-  HANDLE h = ::FindFirstFileExW(ancho(ruta + "\\*").c_str(), FindExInfoBasic, &d, FindExSearchNameMatch, nullptr, 0);
+  HANDLE h = ::FindFirstFileExW(aUtf16(ruta + "\\*").c_str(), FindExInfoBasic, &d, FindExSearchNameMatch, nullptr, 0);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   std::unique_ptr<void, CierraBusqueda> busqueda(h);
   std::vector<std::string> r;
@@ -347,7 +138,7 @@ std::optional<std::vector<std::string>> subcarpetas(const std::string& ruta) {
     std::wstring n = d.cFileName;
     if (n == L"." || n == L"..") continue;
     if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-      r.push_back(estrecho(n));
+      r.push_back(deUtf16(n));
   } while (::FindNextFileW(h, &d));
   return r;
 }
@@ -389,7 +180,7 @@ struct BorraAtributos {
 std::optional<FalloArranque> iniciarProcesoReal(const Arranque& a) {
   auto fallo = [](const std::string& programa, DWORD e) {
     bool falta = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
-    return FalloArranque{programa + ": " + textoError(e), falta};
+    return FalloArranque{programa + ": " + textoErrorWin(e), falta};
   };
   std::string programa = a.programa;
   if (!tieneCarpeta(programa, kEstilo)) {
@@ -399,10 +190,10 @@ std::optional<FalloArranque> iniciarProcesoReal(const Arranque& a) {
   }
   std::vector<std::string> argv{programa};
   argv.insert(argv.end(), a.args.begin(), a.args.end());
-  std::wstring linea = ancho(lineaOrdenesWindows(argv)), app = ancho(programa), carpeta = ancho(a.carpeta);
+  std::wstring linea = aUtf16(lineaOrdenesWindows(argv)), app = aUtf16(programa), carpeta = aUtf16(a.carpeta);
 
   SECURITY_ATTRIBUTES heredable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  Handle nulo = abrir(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &heredable,
+  Handle nulo = poseer(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &heredable,
                                     OPEN_EXISTING, 0, nullptr));
   if (!nulo) return fallo("NUL", ::GetLastError());
 
@@ -534,16 +325,6 @@ std::optional<TiemposCPU> tiemposCPU() {
 
 FuncionesPC funcionesDelSistema() { return {iniciarProcesoReal, comandoAppReal, pulsarTeclaReal, {}}; }
 
-std::string variableEntorno(const std::string& nombre) {
-  std::wstring w = ancho(nombre);
-  DWORD n = ::GetEnvironmentVariableW(w.c_str(), nullptr, 0);
-  if (n == 0) return {};
-  std::wstring v(n, L'\0');
-  DWORD m = ::GetEnvironmentVariableW(w.c_str(), v.data(), n);
-  if (m == 0 || m >= n) return {};
-  v.resize(m);
-  return estrecho(v);
-}
 
 std::string buscarPrograma(const std::vector<std::string>& nombres) {
   std::string casa = carpetaPersonal();
@@ -556,12 +337,12 @@ std::string buscarPrograma(const std::vector<std::string>& nombres) {
 
 Error abrirConShell(const std::string& target) { return iniciar("rundll32", {"url.dll,FileProtocolHandler", target}); }
 
-Resultado ejecutarBoton(const Boton& b) {
+Resultado<std::string> ejecutarBoton(const Boton& b) {
   Abridores a{abrirConShell, abrirAjustes, abrirExplorador, carpetaPersonal, variableEntorno, buscarPrograma, kEstilo};
   return abrirBoton(b, a);
 }
 
-Resultado accionRapida(std::string_view valor) {
+Resultado<std::string> accionRapida(std::string_view valor) {
   AccionesRapidas a;
   a.ajustes = abrirAjustes;
   a.captura = [] { return acordeCaptura(funcionesPC()); };
@@ -597,7 +378,7 @@ Json leerEstadoPC() {
     std::string unidad = variableEntorno("SystemDrive");
     if (unidad.empty()) unidad = "C:";
     ULARGE_INTEGER disponible, total, libre;
-    if (disco(ancho(unidad + "\\").c_str(), &disponible, &total, &libre)) {
+    if (disco(aUtf16(unidad + "\\").c_str(), &disponible, &total, &libre)) {
       l.discoTotal = total.QuadPart;
       l.discoLibre = libre.QuadPart;
     }

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "server/http.h"
-#include "server/json.h"
-#include "weather/https.h"
+#include "http/http.h"
+#include "base/json.h"
+#include "sistema/https.h"
 
 namespace zv {
 

@@ -5,7 +5,7 @@
 
 #include "auth/auth.h"
 #include "comun.h"
-#include "pc/plataforma.h"
+#include "sistema/sistema.h"
 
 using namespace zv;
 using prueba::CarpetaTemporal;

@@ -20,7 +20,7 @@
 
 #include "clima_comun.h"
 #include "weather/clima.h"
-#include "weather/https.h"
+#include "sistema/https.h"
 
 using namespace zv;
 using namespace std::chrono;

@@ -14,7 +14,7 @@
 #include "auth/auth.h"
 #include "config/config.h"
 #include "config/endpoints.h"
-#include "server/rutas.h"
+#include "app/rutas.h"
 #include "weather/clima.h"
 #include "clima_comun.h"
 
@@ -64,6 +64,7 @@ class ClimaManejador : public ::testing::Test {
  protected:
   void SetUp() override {
     lugarDePrueba();
+    conectarGuardado();  // un guardado vacía la caché, como en el programa
     vaciarCacheClima();
     ahora = enBogota(14, 14, 35);
     ponerFuenteClima({[this](const PedidoHttps& p) {

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/rutas.h"
 #include "auth/auth.h"
 #include "config/config.h"
 
@@ -58,6 +59,7 @@ inline void estadoLimpio(const CarpetaTemporal& carpeta, const std::string& pin 
   zv::ponerPinActual(pin);
   zv::vaciarIntentos();
   zv::ponerRelojLogin(nullptr);
+  zv::conectarGuardado();
 }
 
 }  // namespace prueba

@@ -141,7 +141,7 @@ TEST(Guardar, FormatoDelArchivo) {
     c.Titulo = "<Mi & panel>";
     return c;
   });
-  ASSERT_EQ(guardarConfig(), "");
+  ASSERT_EQ(guardarConfig(), std::nullopt);
   std::string texto = prueba::leer(dir.archivo("config.json"));
   EXPECT_EQ(texto.rfind("{\n  \"puerto\": 8765,\n  \"pin\": \"\",\n  \"titulo\": \"\\u003cMi \\u0026 panel\\u003e\",", 0), 0u)
       << texto.substr(0, 120);
@@ -222,7 +222,7 @@ TEST(Guardar, GuardadosALaVezDejanSiempreUnRegistroEntero) {
     c.Titulo = "T-inicial";
     return c;
   });
-  ASSERT_EQ(guardarConfig(), "");
+  ASSERT_EQ(guardarConfig(), std::nullopt);
   std::atomic<bool> fin{false};
   std::atomic<int> lecturas{0}, malas{0};
   std::thread lector([&] {
@@ -243,7 +243,7 @@ TEST(Guardar, GuardadosALaVezDejanSiempreUnRegistroEntero) {
           c.Titulo = "T" + std::to_string(h) + "-" + std::to_string(i) + std::string(2000, 'x');
           return c;
         });
-        EXPECT_EQ(guardarConfig(), "");
+        EXPECT_EQ(guardarConfig(), std::nullopt);
       }
     });
   for (auto& t : escritores) t.join();

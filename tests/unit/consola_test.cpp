@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "server/consola.h"
+#include "app/consola.h"
 
 using namespace zv;
 

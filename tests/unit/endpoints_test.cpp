@@ -81,7 +81,7 @@ TEST(GuardarConfig, AvisosSegunLoQueCambia) {
 TEST(GuardarConfig, RechazosNoCambianNada) {
   CarpetaTemporal dir;
   prueba::estadoLimpio(dir);
-  ASSERT_EQ(guardarConfig(), "");
+  ASSERT_EQ(guardarConfig(), std::nullopt);
   std::string antes = prueba::leer(dir.archivo("config.json"));
   struct Caso {
     const char* nombre;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "server/http.h"
-#include "server/json.h"
+#include "http/http.h"
+#include "base/json.h"
 
 using namespace zv;
 

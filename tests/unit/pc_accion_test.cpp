@@ -3,6 +3,7 @@
 #include "comun.h"
 #include "pc/api.h"
 #include "pc/plataforma.h"
+#include "sistema/sistema.h"
 #include "pc_comun.h"
 
 using namespace zv;

@@ -5,6 +5,7 @@
 
 #include "comun.h"
 #include "pc/plataforma.h"
+#include "sistema/sistema.h"
 #include "pc_comun.h"
 
 using namespace zv;
@@ -104,7 +105,7 @@ TEST(AccionRapidaCon, TablaDeMensajes) {
     hechas.clear();
     auto r = accionRapidaCon(c.valor, a);
     EXPECT_FALSE(r.error) << c.valor;
-    EXPECT_EQ(r.mensaje, c.mensaje) << c.valor;
+    EXPECT_EQ(r.valor, c.mensaje) << c.valor;
     EXPECT_EQ(hechas, Lineas{c.hecha}) << c.valor;
   }
   hechas.clear();
@@ -210,7 +211,7 @@ TEST(EjecutarBoton, TiposYMensajes) {
     sistema.rotos = c.rotos;
     auto r = ejecutarBoton(c.b);
     EXPECT_EQ(r.error, c.error) << c.b.Tipo << " " << c.b.Target;
-    EXPECT_EQ(r.mensaje, c.mensaje) << c.b.Tipo << " " << c.b.Target;
+    EXPECT_EQ(r.valor, c.mensaje) << c.b.Tipo << " " << c.b.Target;
     EXPECT_EQ(sistema.lineas(), c.iniciados) << c.b.Tipo << " " << c.b.Target;
     if (!c.carpeta.empty() && !sistema.arranques.empty()) {
       EXPECT_EQ(sistema.arranques[0].carpeta, c.carpeta);
@@ -226,7 +227,7 @@ TEST(EjecutarBoton, NombreSueltoEsElDeLaCarpetaDeTrabajoNoElDelPath) {
   SistemaFalso sistema;
   auto r = ejecutarBoton(boton("programa", "Ls", "ls", {}, {}));
   std::filesystem::current_path(antes);
-  EXPECT_EQ(r.mensaje, "Abriendo Ls");
+  EXPECT_EQ(r.valor, "Abriendo Ls");
   ASSERT_EQ(sistema.arranques.size(), 1u);
   EXPECT_EQ(sistema.arranques[0].programa, "./ls");
   EXPECT_EQ(sistema.arranques[0].carpeta, ".");

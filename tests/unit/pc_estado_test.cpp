@@ -10,6 +10,7 @@
 #include "comun.h"
 #include "pc/api.h"
 #include "pc/plataforma.h"
+#include "sistema/sistema.h"
 
 using namespace zv;
 

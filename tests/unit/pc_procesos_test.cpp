@@ -12,6 +12,7 @@
 #include "comun.h"
 #include "pc/api.h"
 #include "pc/plataforma.h"
+#include "sistema/sistema.h"
 #include "pc_comun.h"
 
 using namespace zv;
@@ -100,7 +101,7 @@ TEST(ProcesosLinux, ProgramaEnSuCarpetaConSusArgumentos) {
   b.Args = {"a b", "", "$HOME", "\"c\" \\d", "ñandú", "--x=1"};
   auto r = ejecutarBoton(b);
   ASSERT_FALSE(r.error) << *r.error;
-  EXPECT_EQ(r.mensaje, "Abriendo Guion");
+  EXPECT_EQ(r.valor, "Abriendo Guion");
   EXPECT_EQ(esperarArchivo(carpeta + "/marca"), carpeta +
                                                      "\n[a b]\n[]\n[$HOME]\n[\"c\" \\d]\n[ñandú]\n[--x=1]\n"
                                                      "/dev/null /dev/null /dev/null\nfd cerrado\nsesion propia\n");
@@ -194,7 +195,7 @@ TEST(ProcesosLinux, AyudanteDelPathConSusArgumentos) {
   b.Tipo = "url";
   b.Target = "https://ejemplo.org/a b?c=\"d\"&e";
   auto r = ejecutarBoton(b);
-  EXPECT_EQ(r.mensaje, "Abriendo Web en el PC");
+  EXPECT_EQ(r.valor, "Abriendo Web en el PC");
   EXPECT_EQ(esperarArchivo(t.archivo("marca")), "[https://ejemplo.org/a b?c=\"d\"&e]");
   EXPECT_TRUE(sinZombis());
 }

@@ -7,6 +7,7 @@
 #include "comun.h"
 #include "pc/control.h"
 #include "pc/plataforma.h"
+#include "sistema/sistema.h"
 #include "pc_comun.h"
 
 using namespace zv;

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "comun.h"
-#include "server/rutas.h"
-#include "server/servidor.h"
+#include "app/rutas.h"
+#include "http/servidor.h"
 
 using namespace zv;
 using prueba::CarpetaTemporal;
@@ -23,8 +23,11 @@ namespace {
 class ServidorDePrueba {
  public:
   explicit ServidorDePrueba(OpcionesServidor op = {}) : servidor_(op), rutas_(construirRutas()) {
-    EXPECT_EQ(servidor_.escuchar(0), "");
-    hilo_ = std::thread([this] { servidor_.servir([this](const Peticion& r) { return rutas_.atender(r); }); });
+    EXPECT_EQ(servidor_.escuchar(0), std::nullopt);
+    hilo_ = std::thread([this] {
+      servidor_.servir([this](const Peticion& r) { return rutas_.atender(r); },
+                       [this](const Peticion& r) { return rutas_.bloquea(r); });
+    });
   }
   ~ServidorDePrueba() {
     servidor_.parar();
@@ -134,7 +137,7 @@ TEST(Servidor, RespuestasJson) {
 TEST(Servidor, PeticionesDeOtraPaginaSeRechazanSinTocarLosAjustes) {
   CarpetaTemporal dir;
   prueba::estadoLimpio(dir);
-  ASSERT_EQ(guardarConfig(), "");
+  ASSERT_EQ(guardarConfig(), std::nullopt);
   std::string antes = prueba::leer(dir.archivo("config.json"));
   ServidorDePrueba s;
   std::string host = "127.0.0.1:" + std::to_string(s.puerto());
@@ -251,9 +254,9 @@ TEST(Servidor, ElPlazoDeLecturaEsAbsoluto) {
 
 TEST(Servidor, PuertoOcupadoOInvalido) {
   Servidor a, b;
-  ASSERT_EQ(a.escuchar(0), "");
-  std::string error = b.escuchar(a.puerto());
+  ASSERT_EQ(a.escuchar(0), std::nullopt);
+  std::string error = b.escuchar(a.puerto()).value_or("");
   EXPECT_NE(error.find("listen tcp :" + std::to_string(a.puerto())), std::string::npos) << error;
-  EXPECT_NE(Servidor().escuchar(70000), "");
-  EXPECT_NE(Servidor().escuchar(-1), "");
+  EXPECT_NE(Servidor().escuchar(70000), std::nullopt);
+  EXPECT_NE(Servidor().escuchar(-1), std::nullopt);
 }

@@ -7,14 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/texto.h"
+
 namespace zv {
 
 // Los objetos guardan el orden en que se crean: los registros van en orden de
 // campos; los mapas se crean ya ordenados por bytes (ver `mapa`).
 using Json = nlohmann::ordered_json;
-
-// Igualdad de textos ASCII sin mirar mayúsculas.
-bool igualesSinMayusculas(std::string_view a, std::string_view b);
 
 // Decodifica un solo valor y descarta lo que venga detrás. Devuelve false si
 // hay error de sintaxis o el texto se corta antes de cerrar el valor.

@@ -1,6 +1,6 @@
-#include "server/consola.h"
+#include "app/consola.h"
 
-#include "config/config.h"
+#include "base/version.h"
 
 namespace zv {
 

@@ -1,3 +1,4 @@
+// https.h en Linux: libcurl con un plazo para todo el intercambio y un tope para el cuerpo.
 #include <curl/curl.h>
 
 #include <charconv>
@@ -5,8 +6,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "server/json.h"
-#include "weather/https.h"
+#include "base/json.h"
+#include "sistema/https.h"
 
 namespace zv {
 

@@ -1,13 +1,12 @@
 #include <iostream>
-#include <shared_mutex>
 #include <string>
 
+#include "app/consola.h"
+#include "app/rutas.h"
 #include "auth/auth.h"
 #include "config/config.h"
-#include "pc/plataforma.h"
-#include "server/consola.h"
-#include "server/rutas.h"
-#include "server/servidor.h"
+#include "http/servidor.h"
+#include "sistema/sistema.h"
 
 using namespace zv;
 
@@ -28,13 +27,9 @@ int main() {
   cargarConfig();
   if (!cargarSecreto()) return salirSinAzar();
 
-  std::int64_t puerto;
-  std::string pin;
-  {
-    std::shared_lock lock(cfgMu);
-    puerto = cfg.Puerto;
-    pin = cfg.PIN;
-  }
+  Config inicial = copiaConfig();
+  std::int64_t puerto = inicial.Puerto;
+  std::string pin = inicial.PIN;
   if (pin.size() != 4) {
     auto nuevo = nuevoPIN();
     if (!nuevo) return salirSinAzar();
@@ -42,13 +37,18 @@ int main() {
   }
   ponerPinActual(pin);
 
+  conectarGuardado();
   Rutas rutas = construirRutas();
   imprimirBanner(std::cout, puerto, pinActual(), ipsLocales());
 
   Servidor servidor;
-  std::string error = servidor.escuchar(puerto);
-  if (error.empty()) error = servidor.servir([&rutas](const Peticion& r) { return rutas.atender(r); });
-  imprimirFalloInicio(std::cout, error);
+  Error error = servidor.escuchar(puerto);
+  if (!error) {
+    servidor.servir([&rutas](const Peticion& r) { return rutas.atender(r); },
+                    [&rutas](const Peticion& r) { return rutas.bloquea(r); });
+    return 0;
+  }
+  imprimirFalloInicio(std::cout, *error);
   std::string linea;
   std::getline(std::cin, linea);
   return 1;

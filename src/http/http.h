@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "server/json.h"
+#include "base/json.h"
+#include "base/texto.h"
 
 namespace zv {
 
@@ -42,6 +43,8 @@ using Manejador = std::function<Respuesta(const Peticion&)>;
 
 // La única forma de responder con JSON: sin caché y con un salto de línea final.
 Respuesta jsonResp(int codigo, const Json& v);
+// Lo mismo con el JSON ya escrito por escribirJson, salto final incluido.
+Respuesta jsonTexto(int codigo, std::string texto);
 // {"error": codigo} o {"error": codigo, "mensaje": mensaje} si hay mensaje.
 Respuesta errorResp(int estado, std::string_view codigo, std::string_view mensaje = {});
 

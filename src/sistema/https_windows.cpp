@@ -1,4 +1,5 @@
-#include <windows.h>
+// https.h en Windows: WinHTTP con sus llamadas asíncronas y un plazo para todo el intercambio.
+#include "sistema/win32.h"
 #include <winhttp.h>
 
 #include <algorithm>
@@ -10,22 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "weather/https.h"
+#include "sistema/https.h"
+#include "sistema/win32.h"
 
 namespace zv {
 
 namespace {
 
 using Reloj = std::chrono::steady_clock;
-
-std::wstring aUtf16(std::string_view s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
 
 struct CierraInternet {
   void operator()(void* h) const { WinHttpCloseHandle(h); }
@@ -132,7 +125,7 @@ class Operacion {
   DWORD_PTR contexto_ = 0;
 };
 
-std::string errorWin(const char* que) { return std::string(que) + ": error " + std::to_string(GetLastError()); }
+std::string errorWin(const char* que) { return std::string(que) + ": " + textoErrorWin(GetLastError()); }
 
 }  // namespace
 

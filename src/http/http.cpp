@@ -1,4 +1,4 @@
-#include "server/http.h"
+#include "http/http.h"
 
 namespace zv {
 
@@ -13,14 +13,6 @@ bool Peticion::tieneCabecera(std::string_view nombre) const {
     if (igualesSinMayusculas(k, nombre)) return true;
   return false;
 }
-
-namespace {
-std::string_view recortar(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-}  // namespace
 
 std::string Peticion::cookie(std::string_view nombre) const {
   for (const auto& [k, v] : cabeceras) {
@@ -56,15 +48,20 @@ std::string Respuesta::cabecera(std::string_view nombre) const {
   return {};
 }
 
-Respuesta jsonResp(int codigo, const Json& v) {
+Respuesta jsonTexto(int codigo, std::string texto) {
   Respuesta r;
   r.estado = codigo;
-  r.poner("Content-Type", "application/json; charset=utf-8");
-  r.poner("Cache-Control", "no-store");
+  r.cabeceras.reserve(4);
+  r.cabeceras.emplace_back("Content-Type", "application/json; charset=utf-8");
+  r.cabeceras.emplace_back("Cache-Control", "no-store");
+  r.cuerpo = std::move(texto);
+  return r;
+}
+
+Respuesta jsonResp(int codigo, const Json& v) {
   std::string texto;
   if (!escribirJson(v, texto)) texto = "{}";  // un número no finito no llega nunca a una respuesta
-  r.cuerpo = std::move(texto) + "\n";
-  return r;
+  return jsonTexto(codigo, std::move(texto) + "\n");
 }
 
 Respuesta errorResp(int estado, std::string_view codigo, std::string_view mensaje) {

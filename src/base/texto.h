@@ -1,0 +1,13 @@
+#pragma once
+// Ayudantes de texto ASCII: las cabeceras HTTP, los nombres y los valores de JSON.
+#include <string>
+#include <string_view>
+
+namespace zv {
+
+bool igualesSinMayusculas(std::string_view a, std::string_view b);
+std::string minusculas(std::string_view s);
+// Sin blancos ASCII (espacio, tabulador, saltos) a los lados.
+std::string_view recortar(std::string_view s);
+
+}  // namespace zv

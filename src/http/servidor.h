@@ -1,0 +1,53 @@
+#pragma once
+// Servidor HTTP/1.1 asíncrono: un io_context movido por pocos hilos, plazos
+// absolutos de lectura y escritura, y un grupo acotado de trabajadores para
+// los manejadores que pueden bloquear.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/error.h"
+#include "http/http.h"
+
+namespace zv {
+
+struct OpcionesServidor {
+  std::chrono::milliseconds lectura{15000};    // la petición entera, cuerpo incluido
+  std::chrono::milliseconds escritura{30000};  // la respuesta entera
+  std::size_t maxCabecera = 16 * 1024;
+  std::size_t maxCuerpo = 2 * 1024 * 1024;  // lo que se guarda; los manejadores leen menos
+  std::size_t hilos = 0;                     // 0: uno por núcleo, al menos dos
+  std::size_t trabajadores = 16;
+  std::size_t maxConexiones = 0;  // 0: según el límite de descriptores del proceso
+};
+
+// Dice si la petición puede bloquear (red, procesos, disco): entonces su
+// manejador corre en un trabajador y no en un hilo de E/S.
+using Bloquea = std::function<bool(const Peticion&)>;
+
+class Servidor {
+ public:
+  explicit Servidor(OpcionesServidor op = {});
+  ~Servidor();
+  Servidor(const Servidor&) = delete;
+  Servidor& operator=(const Servidor&) = delete;
+
+  // Escucha en todas las direcciones, IPv6 con IPv4 mapeada o solo IPv4 si no
+  // hay IPv6.
+  Error escuchar(std::int64_t puerto);
+  unsigned short puerto() const;
+  // Atiende hasta que `parar` lo detiene; vuelve cuando todo lo que arrancó terminó.
+  void servir(Manejador h, Bloquea bloquea = {});
+  void parar();
+
+  std::size_t conexiones() const;    // abiertas ahora
+  std::size_t maxConexiones() const;  // el tope en vigor
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace zv

@@ -1,0 +1,45 @@
+#pragma once
+// Los servicios del sistema operativo que usa el resto del programa, con una
+// implementación por sistema (sistema_linux.cpp, sistema_windows.cpp).
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace zv {
+
+// --- Consola y proceso ---
+void prepararConsola();                     // la consola muestra UTF-8
+std::string textoErrorSistema(int codigo);  // en UTF-8, como lo dice el sistema
+std::string rutaEjecutable();               // vacío si no se puede saber
+std::string carpetaActual();                // vacío si no se puede saber
+std::string carpetaDe(std::string_view ruta);
+std::string unirRuta(std::string_view carpeta, std::string_view nombre);
+std::string variableEntorno(const std::string& nombre);  // vacía si no existe
+
+// --- Archivos ---
+enum class Lectura { ok, noExiste, error };
+Lectura leerArchivo(const std::string& ruta, std::string& contenido, std::string& error);
+bool existeArchivo(const std::string& ruta);
+// Escribe entero o nada: temporal en la misma carpeta, volcado a disco y
+// renombrado encima. `permisos` solo cuenta si el archivo es nuevo.
+Error escribirArchivoAtomico(const std::string& ruta, std::string_view datos, unsigned permisos);
+
+// --- Azar y resumen ---
+bool bytesAleatorios(std::uint8_t* destino, std::size_t n);
+std::array<std::uint8_t, 32> sha256(std::string_view datos);
+
+// --- Red ---
+// Direcciones IPv4 propias del PC, en el orden del sistema, sin las de bucle local.
+std::vector<std::string> ipsLocales();
+// Opciones del socket de escucha antes de enlazarlo: un segundo programa en el
+// mismo puerto debe fallar.
+void prepararSocketEscucha(std::intptr_t socketNativo);
+// Sube el límite de descriptores abiertos todo lo que el sistema deja y
+// devuelve cuántos puede tener abiertos el proceso.
+std::size_t subirLimiteDescriptores();
+
+}  // namespace zv
