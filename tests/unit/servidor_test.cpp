@@ -3,11 +3,15 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <condition_variable>
+#include <future>
 #include <thread>
 
 #include "comun.h"
 #include "app/rutas.h"
 #include "http/servidor.h"
+#include "sistema/sistema.h"
+#include "weather/clima.h"
 
 using namespace zv;
 using prueba::CarpetaTemporal;
@@ -34,6 +38,8 @@ class ServidorDePrueba {
     hilo_.join();
   }
   unsigned short puerto() const { return servidor_.puerto(); }
+  std::size_t conexiones() const { return servidor_.conexiones(); }
+  std::size_t maxConexiones() const { return servidor_.maxConexiones(); }
 
  private:
   Servidor servidor_;
@@ -259,4 +265,135 @@ TEST(Servidor, PuertoOcupadoOInvalido) {
   EXPECT_NE(error.find("listen tcp :" + std::to_string(a.puerto())), std::string::npos) << error;
   EXPECT_NE(Servidor().escuchar(70000), std::nullopt);
   EXPECT_NE(Servidor().escuchar(-1), std::nullopt);
+}
+
+namespace {
+
+int hilosDelProceso() {
+  std::string estado = prueba::leer("/proc/self/status");
+  auto p = estado.find("Threads:");
+  return p == std::string::npos ? -1 : std::stoi(estado.substr(p + 8));
+}
+
+// Un GET en otro hilo con su propio plazo: si el servidor no contesta, la
+// prueba falla en vez de colgarse.
+std::optional<int> pedirConPlazo(unsigned short puerto, const std::string& ruta, std::chrono::seconds plazo) {
+  auto f = std::async(std::launch::async, [=] {
+    try {
+      Cliente c(puerto);
+      return c.pedir(http::verb::get, ruta).estado;
+    } catch (...) {
+      return -1;
+    }
+  });
+  if (f.wait_for(plazo) != std::future_status::ready) return std::nullopt;
+  return f.get();
+}
+
+std::vector<tcp::socket> abrirOciosas(asio::io_context& ioc, unsigned short puerto, std::size_t n) {
+  std::vector<tcp::socket> v;
+  for (std::size_t i = 0; i < n; ++i) {
+    tcp::socket s(ioc);
+    s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), puerto));
+    v.push_back(std::move(s));
+  }
+  return v;
+}
+
+}  // namespace
+
+TEST(Servidor, MilesDeConexionesOciosasNoCuestanHilosNiCierranLaPuerta) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  // Cada conexión son dos descriptores en este proceso: el del cliente y el del servidor.
+  std::size_t limite = subirLimiteDescriptores();
+  std::size_t n = std::min<std::size_t>(5000, (limite - 256) / 2);
+  ServidorDePrueba s;
+  ASSERT_EQ(pedirConPlazo(s.puerto(), "/api/panel", 5s), 200);
+  int hilosAntes = hilosDelProceso();
+  asio::io_context ioc;
+  auto ociosas = abrirOciosas(ioc, s.puerto(), n);
+  for (int i = 0; i < 500 && s.conexiones() < std::min(n, s.maxConexiones()); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(pedirConPlazo(s.puerto(), "/api/panel", 5s), 200) << n << " ociosas";
+  EXPECT_EQ(hilosDelProceso(), hilosAntes) << "una conexión ociosa no lleva hilo";
+  EXPECT_GE(s.conexiones(), std::min(n, s.maxConexiones()));
+  EXPECT_LE(s.conexiones(), s.maxConexiones());
+}
+
+TEST(Servidor, ATopeLaOciosaMasViejaDejaSuSitio) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  OpcionesServidor op;
+  op.maxConexiones = 20;
+  ServidorDePrueba s(op);
+  asio::io_context ioc;
+  auto ociosas = abrirOciosas(ioc, s.puerto(), 20);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pedirConPlazo(s.puerto(), "/api/panel", 5s), 200) << i;
+  // Las primeras en llegar son las que se cerraron: leen el final de la conexión.
+  char b;
+  boost::system::error_code ec;
+  ociosas.front().read_some(asio::buffer(&b, 1), ec);
+  EXPECT_EQ(ec, asio::error::eof);
+  EXPECT_LE(s.conexiones(), 20u);
+}
+
+TEST(Servidor, ElTiempoColgadoNoFrenaAlPanel) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  std::mutex mu;
+  std::condition_variable cv;
+  bool soltar = false;
+  std::atomic<int> colgados{0};
+  ponerFuenteClima({[&](const PedidoHttps&) {
+                      ++colgados;
+                      std::unique_lock lock(mu);
+                      cv.wait(lock, [&] { return soltar; });
+                      return ResultadoHttps{FalloHttps::conexion, {}, false, "mudo"};
+                    },
+                    [] { return std::chrono::system_clock::now(); }});
+  {
+    ServidorDePrueba s;
+    std::vector<std::future<std::optional<int>>> tiempos;
+    for (int i = 0; i < 12; ++i)
+      tiempos.push_back(std::async(std::launch::async, [&] { return pedirConPlazo(s.puerto(), "/api/clima", 60s); }));
+    for (int i = 0; i < 200 && colgados < 12; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(colgados, 12);
+    EXPECT_EQ(pedirConPlazo(s.puerto(), "/api/panel", 5s), 200);
+    EXPECT_EQ(pedirConPlazo(s.puerto(), "/api/estado", 5s), 200);
+    {
+      std::lock_guard lock(mu);
+      soltar = true;
+    }
+    cv.notify_all();
+    for (auto& t : tiempos) EXPECT_EQ(t.get(), 502);
+  }
+  ponerFuenteClima(fuenteClimaReal());
+}
+
+TEST(Servidor, UnManejadorQueLanzaDaQuinientosYElServidorSigue) {
+  OpcionesServidor op;
+  Servidor s(op);
+  ASSERT_EQ(s.escuchar(0), std::nullopt);
+  std::thread hilo([&] {
+    s.servir([](const Peticion& r) -> Respuesta {
+      if (r.ruta == "/lanza" || r.ruta == "/lenta-lanza") throw std::runtime_error("fallo");
+      return jsonResp(200, mapa({{"ok", true}}));
+    }, [](const Peticion& r) { return r.ruta.rfind("/lenta", 0) == 0; });
+  });
+  for (const char* ruta : {"/lanza", "/lenta-lanza"}) {
+    Cliente c(s.puerto());
+    auto r = c.pedir(http::verb::get, ruta);
+    EXPECT_EQ(r.estado, 500) << ruta;
+    EXPECT_EQ(c.pedir(http::verb::get, "/lenta").estado, 200) << "la conexión sigue tras " << ruta;
+  }
+  // Parar cierra las conexiones abiertas y vuelve de servir.
+  asio::io_context ioc;
+  auto ociosas = abrirOciosas(ioc, s.puerto(), 5);
+  while (s.conexiones() < 5) std::this_thread::sleep_for(5ms);
+  s.parar();
+  hilo.join();
+  char b;
+  boost::system::error_code ec;
+  ociosas.back().read_some(asio::buffer(&b, 1), ec);
+  EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
 }
