@@ -183,9 +183,8 @@ Respuesta login(const Peticion& r) {
     return errorResp(429, "demasiados_intentos", "Espera un minuto e inténtalo de nuevo.");
 
   std::string enviado;
-  Json j;
-  if (leerJson(hastaLimite(r.cuerpo, kLimiteLogin), j)) {
-    Decodificador d(j);
+  if (auto j = leerJson(hastaLimite(r.cuerpo, kLimiteLogin)); j.ok()) {
+    Decodificador d(j.valor);
     d.texto("pin", enviado);
   }
   if (igualesTiempoConstante(enviado, pinActual())) {

@@ -40,25 +40,20 @@ class SaxConTope {
 
 }  // namespace
 
-bool leerJson(std::string_view texto, Json& destino, std::string* error) {
-  destino = Json();
+Resultado<Json> leerJson(std::string_view texto) {
   Json resultado;
   SaxConTope sax(resultado);
   // strict = false: se lee un valor y se ignora lo que siga.
   bool bien = Json::sax_parse(texto.begin(), texto.end(), &sax, nlohmann::detail::input_format_t::json, false);
   if (!bien || sax.is_errored() || resultado.is_discarded()) {
-    if (error) {
-      try {
-        Json descartado = Json::parse(texto);
-        *error = "JSON con demasiados niveles anidados";
-      } catch (const std::exception& e) {
-        *error = e.what();
-      }
+    try {
+      Json descartado = Json::parse(texto);
+      return falla<Json>("JSON con demasiados niveles anidados");
+    } catch (const std::exception& e) {
+      return falla<Json>(e.what());
     }
-    return false;
   }
-  destino = std::move(resultado);
-  return true;
+  return exito(std::move(resultado));
 }
 
 std::string_view hastaLimite(std::string_view cuerpo, std::size_t limite) {

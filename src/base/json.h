@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/error.h"
 #include "base/texto.h"
 
 namespace zv {
@@ -15,9 +16,9 @@ namespace zv {
 // campos; los mapas se crean ya ordenados por bytes (ver `mapa`).
 using Json = nlohmann::ordered_json;
 
-// Decodifica un solo valor y descarta lo que venga detrás. Devuelve false si
-// hay error de sintaxis o el texto se corta antes de cerrar el valor.
-bool leerJson(std::string_view texto, Json& destino, std::string* error = nullptr);
+// Decodifica un solo valor y descarta lo que venga detrás. Falla si hay un
+// error de sintaxis o el texto se corta antes de cerrar el valor.
+Resultado<Json> leerJson(std::string_view texto);
 
 // Lo primero de `cuerpo` hasta `limite` bytes, como lo lee un lector con tope.
 std::string_view hastaLimite(std::string_view cuerpo, std::size_t limite);

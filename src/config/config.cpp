@@ -172,14 +172,14 @@ bool jsonAConfig(const Json& j, Config& c, std::string* claveFallo) {
   return d.ok();
 }
 
-bool textoAConfig(std::string_view texto, Config& c, std::string& error) {
-  c = Config{};
-  Json j;
-  if (!leerJson(texto, j, &error)) return false;
+Resultado<Config> textoAConfig(std::string_view texto) {
+  auto j = leerJson(texto);
+  if (!j.ok()) return falla<Config>(*j.error);
+  Config c;
   std::string clave;
-  if (jsonAConfig(j, c, &clave)) return true;
-  error = clave.empty() ? "se esperaba un objeto JSON" : "el campo \"" + clave + "\" tiene un tipo de valor equivocado";
-  return false;
+  if (jsonAConfig(j.valor, c, &clave)) return exito(std::move(c));
+  return falla<Config>(clave.empty() ? "se esperaba un objeto JSON"
+                                     : "el campo \"" + clave + "\" tiene un tipo de valor equivocado");
 }
 
 std::string rutaConfig() { return unirRuta(cfgDir, "config.json"); }
@@ -261,10 +261,11 @@ void cargarArchivoConfig() {
       guardar = false;
       break;
     case Lectura::ok:
-      if (textoAConfig(texto, nuevo, error)) {
+      if (auto leido = textoAConfig(texto); leido.ok()) {
+        nuevo = std::move(leido.valor);
         normalizar(nuevo);
       } else {
-        std::cout << "config.json tiene un error y se usarán los valores de ejemplo: " << error << "\n";
+        std::cout << "config.json tiene un error y se usarán los valores de ejemplo: " << *leido.error << "\n";
         nuevo = configDefecto();
         guardar = false;
       }

@@ -52,7 +52,7 @@ Json widgetAJson(const Widget& w);
 Json configAJson(const Config& c);
 // Decodifica un registro; false si algún campo tenía un tipo equivocado.
 bool jsonAConfig(const Json& j, Config& c, std::string* claveFallo = nullptr);
-bool textoAConfig(std::string_view texto, Config& c, std::string& error);
+Resultado<Config> textoAConfig(std::string_view texto);
 
 std::string rutaConfig();
 void cargarConfig();

@@ -70,10 +70,9 @@ Respuesta panel(const Peticion&) { return jsonTexto(200, cuerposAlDia()->panel);
 Respuesta obtenerConfig(const Peticion&) { return jsonTexto(200, cuerposAlDia()->config); }
 
 Respuesta guardarConfigHandler(const Peticion& r) {
-  Config nuevo;
-  std::string error;
-  if (!textoAConfig(hastaLimite(r.cuerpo, kLimiteAjustes), nuevo, error))
-    return errorResp(400, "json_malo", "La configuración llegó incompleta.");
+  auto leido = textoAConfig(hastaLimite(r.cuerpo, kLimiteAjustes));
+  if (!leido.ok()) return errorResp(400, "json_malo", "La configuración llegó incompleta.");
+  Config nuevo = std::move(leido.valor);
   if (!nuevo.PIN.empty() && nuevo.PIN.size() != 4)
     return errorResp(400, "pin_malo", "El PIN fijo debe tener 4 dígitos, o déjalo vacío.");
   std::int64_t puertoAnterior = copiaConfig().Puerto;

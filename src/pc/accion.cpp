@@ -59,9 +59,9 @@ Resultado<std::string> pulsarAcceso(const std::string& id) {
 
 PeticionAccion decodificarAccion(std::string_view cuerpo) {
   PeticionAccion p;
-  Json j;
-  if (!leerJson(hastaLimite(cuerpo, kLimiteAccion), j)) return p;
-  Decodificador d(j);
+  auto j = leerJson(hastaLimite(cuerpo, kLimiteAccion));
+  if (!j.ok()) return p;
+  Decodificador d(j.valor);
   d.texto("accion", p.Accion);
   d.texto("id", p.ID);
   d.texto("valor", p.Valor);

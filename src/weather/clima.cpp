@@ -132,9 +132,9 @@ std::string urlClima(double lat, double lon) {
 
 bool decodificarPronostico(std::string_view texto, Pronostico& p) {
   p = {};
-  Json v;
-  if (!leerJson(texto, v)) return false;
-  Decodificador d(v);
+  auto v = leerJson(texto);
+  if (!v.ok()) return false;
+  Decodificador d(v.valor);
   if (!d.ok()) return false;
   seccion(d, "current", [&](Decodificador& s) {
     s.real("temperature_2m", p.Current.Temp);

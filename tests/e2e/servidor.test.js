@@ -77,3 +77,35 @@ test('sin azar seguro no hay PIN ni secreto adivinables: sale con 1', async (t) 
   assert.ok(!r.stdout.includes('PIN para conectar'), r.stdout);
   assert.ok(!fs.existsSync(path.join(dir, '.vevodivuz-secreto')));
 });
+
+/* Conexiones TCP abiertas que no piden nada, como las que puede abrir cualquiera de la red. */
+async function abrirOciosas(puerto, n) {
+  const abiertas = [];
+  for (let i = 0; i < n; i++) {
+    abiertas.push(await new Promise((resolver) => {
+      const s = net.connect(puerto, '127.0.0.1', () => resolver(s));
+      s.on('error', () => resolver(s));
+    }));
+  }
+  return abiertas;
+}
+
+function hilos(pid) {
+  return Number(/Threads:\s+(\d+)/.exec(require('node:fs').readFileSync('/proc/' + pid + '/status', 'utf8'))[1]);
+}
+
+test('con 1024 descriptores y 1500 conexiones ociosas un cliente nuevo entra', { timeout: 60000 }, async (t) => {
+  const servidor = await arrancarServidor({ prefijo: ['prlimit', '--nofile=1024:1024', '--'] });
+  t.after(() => servidor.cerrar());
+  assert.strictEqual((await servidor.pedir('GET', '/api/panel')).estado, 200);
+  const antes = hilos(servidor.proceso.pid);
+  const ociosas = await abrirOciosas(servidor.puerto, 1500);
+  t.after(() => ociosas.forEach((s) => s.destroy()));
+  for (let i = 0; i < 3; i++) {
+    const r = await servidor.pedir('GET', '/api/panel');
+    assert.strictEqual(r.estado, 200, 'petición ' + i);
+  }
+  assert.strictEqual(servidor.proceso.exitCode, null, 'el programa sigue vivo');
+  assert.strictEqual(hilos(servidor.proceso.pid), antes, 'las conexiones ociosas no llevan hilo');
+  assert.ok(!servidor.salida().includes('No se pudo iniciar'), servidor.salida());
+});

@@ -47,6 +47,7 @@ function peticion(puerto, metodo, ruta, cuerpo, cabeceras) {
 
 /**
  * config: claves de config.json que se escriben además de `puerto` (el resto lo completa el servidor).
+ * prefijo: orden que arranca el programa, como ['prlimit', '--nofile=1024:1024', '--'].
  */
 async function arrancarServidor(opciones) {
   const op = opciones || {};
@@ -57,7 +58,8 @@ async function arrancarServidor(opciones) {
   const puerto = await puertoLibre();
   const config = Object.assign({ puerto }, op.config || {});
   fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(config, null, 2));
-  const proceso = spawn(BINARIO, [], { cwd: dir, stdio: ['pipe', 'pipe', 'pipe'] });
+  const orden = (op.prefijo || []).concat([BINARIO]);
+  const proceso = spawn(orden[0], orden.slice(1), { cwd: dir, stdio: ['pipe', 'pipe', 'pipe'] });
   let salida = '';
   proceso.stdout.on('data', (t) => { salida += t; });
   proceso.stderr.on('data', (t) => { salida += t; });
@@ -74,6 +76,7 @@ async function arrancarServidor(opciones) {
   return {
     puerto,
     dir,
+    proceso,
     url: 'http://127.0.0.1:' + puerto + '/',
     salida: () => salida,
     pedir: (metodo, ruta, cuerpo, cabeceras) => peticion(puerto, metodo, ruta, cuerpo, cabeceras),

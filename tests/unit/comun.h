@@ -41,6 +41,20 @@ inline void escribir(const std::string& ruta, const std::string& texto) {
   f << texto;
 }
 
+// Las pruebas leen JSON y ajustes a una variable, con el error aparte.
+inline bool leerJsonEn(std::string_view texto, zv::Json& destino, std::string* error = nullptr) {
+  auto r = zv::leerJson(texto);
+  destino = r.ok() ? std::move(r.valor) : zv::Json();
+  if (error && r.error) *error = *r.error;
+  return r.ok();
+}
+inline bool textoAConfigEn(std::string_view texto, zv::Config& c, std::string& error) {
+  auto r = zv::textoAConfig(texto);
+  c = r.ok() ? std::move(r.valor) : zv::Config{};
+  if (r.error) error = *r.error;
+  return r.ok();
+}
+
 // Un POST con ese cuerpo, como lo recibe un manejador.
 inline zv::Peticion post(std::string cuerpo, std::string ruta = "/") {
   zv::Peticion p;

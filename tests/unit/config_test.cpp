@@ -23,7 +23,7 @@ std::string comoTexto(const Config& c, bool sangrado = false) {
 Config desdeTexto(const std::string& t) {
   Config c;
   std::string error;
-  EXPECT_TRUE(textoAConfig(t, c, error)) << error;
+  EXPECT_TRUE(prueba::textoAConfigEn(t, c, error)) << error;
   normalizar(c);
   return c;
 }
@@ -128,7 +128,7 @@ TEST(Decodificar, TipoEquivocadoHaceIlegibleElArchivo) {
                         R"({"titulo":"sin cerrar")"}) {
     Config c;
     std::string error;
-    EXPECT_FALSE(textoAConfig(t, c, error)) << t;
+    EXPECT_FALSE(prueba::textoAConfigEn(t, c, error)) << t;
     EXPECT_FALSE(error.empty()) << t;
   }
 }
@@ -176,7 +176,7 @@ TEST(Cargar, CasosDelArranque) {
     if (c.seReescribe) {
       Config leido;
       std::string e;
-      ASSERT_TRUE(textoAConfig(ahora, leido, e)) << c.nombre;
+      ASSERT_TRUE(prueba::textoAConfigEn(ahora, leido, e)) << c.nombre;
       EXPECT_EQ(comoTexto(leido, true), ahora) << c.nombre;  // reescrito en el formato propio
     } else {
       EXPECT_EQ(ahora, c.contenido) << c.nombre;  // el archivo roto no se toca
@@ -230,7 +230,7 @@ TEST(Guardar, GuardadosALaVezDejanSiempreUnRegistroEntero) {
       std::string t = prueba::leer(dir.archivo("config.json"));
       Config c;
       std::string e;
-      if (!textoAConfig(t, c, e) || c.Widgets->size() != 12u || c.Titulo.rfind("T", 0) != 0) ++malas;
+      if (!prueba::textoAConfigEn(t, c, e) || c.Widgets->size() != 12u || c.Titulo.rfind("T", 0) != 0) ++malas;
       ++lecturas;
     }
   });
@@ -254,7 +254,7 @@ TEST(Guardar, GuardadosALaVezDejanSiempreUnRegistroEntero) {
   // El archivo termina con el registro en vigor, no con uno anterior.
   Config final;
   std::string e;
-  ASSERT_TRUE(textoAConfig(prueba::leer(dir.archivo("config.json")), final, e));
+  ASSERT_TRUE(prueba::textoAConfigEn(prueba::leer(dir.archivo("config.json")), final, e));
   std::shared_lock lock(cfgMu);
   EXPECT_EQ(final.Titulo, cfg.Titulo);
   // Ningún temporal queda atrás.

@@ -12,7 +12,7 @@ namespace {
 
 std::string registroActual(std::function<void(Json&)> cambiar = nullptr) {
   Json j;
-  EXPECT_TRUE(leerJson(obtenerConfig(Peticion{}).cuerpo, j));
+  EXPECT_TRUE(prueba::leerJsonEn(obtenerConfig(Peticion{}).cuerpo, j));
   if (cambiar) cambiar(j);
   std::string s;
   EXPECT_TRUE(escribirJson(j, s));
@@ -21,7 +21,7 @@ std::string registroActual(std::function<void(Json&)> cambiar = nullptr) {
 
 Json cuerpo(const Respuesta& r) {
   Json j;
-  EXPECT_TRUE(leerJson(r.cuerpo, j)) << r.cuerpo;
+  EXPECT_TRUE(prueba::leerJsonEn(r.cuerpo, j)) << r.cuerpo;
   return j;
 }
 

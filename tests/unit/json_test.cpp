@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "comun.h"
+
 #include "http/http.h"
 #include "base/json.h"
 
@@ -59,18 +61,18 @@ TEST(JsonResp, CabecerasYSaltoFinal) {
 
 TEST(LeerJson, UnValorYLoQueSigaSeIgnora) {
   Json j;
-  EXPECT_TRUE(leerJson(R"({"a":1} basura {)", j));
+  EXPECT_TRUE(prueba::leerJsonEn(R"({"a":1} basura {)", j));
   EXPECT_EQ(j["a"], 1);
-  EXPECT_FALSE(leerJson(R"({"a":1)", j));
-  EXPECT_FALSE(leerJson("", j));
-  EXPECT_FALSE(leerJson("{a:1}", j));
+  EXPECT_FALSE(prueba::leerJsonEn(R"({"a":1)", j));
+  EXPECT_FALSE(prueba::leerJsonEn("", j));
+  EXPECT_FALSE(prueba::leerJsonEn("{a:1}", j));
   // Un cuerpo cortado por el tope deja el valor incompleto.
-  EXPECT_FALSE(leerJson(hastaLimite(R"({"pin":"1234"})", 8), j));
+  EXPECT_FALSE(prueba::leerJsonEn(hastaLimite(R"({"pin":"1234"})", 8), j));
 }
 
 TEST(Decodificador, ClavesExactasOSinMayusculasYTiposEquivocados) {
   Json j;
-  ASSERT_TRUE(leerJson(R"({"Puerto":9000,"pin":1234,"TITULO":"t","titulo":"exacto","n":50.5,"g":"7","ok":true,"l":["a",2]})", j));
+  ASSERT_TRUE(prueba::leerJsonEn(R"({"Puerto":9000,"pin":1234,"TITULO":"t","titulo":"exacto","n":50.5,"g":"7","ok":true,"l":["a",2]})", j));
   Decodificador d(j);
   std::int64_t puerto = 0, n = 3, g = 4;
   std::string pin = "x", titulo;
@@ -97,7 +99,7 @@ TEST(Decodificador, ClavesExactasOSinMayusculasYTiposEquivocados) {
 
 TEST(Decodificador, EnterosFueraDeRangoYNoObjeto) {
   Json j;
-  ASSERT_TRUE(leerJson(R"({"a":9223372036854775807,"b":9223372036854775808,"c":-9223372036854775808,"d":1e2})", j));
+  ASSERT_TRUE(prueba::leerJsonEn(R"({"a":9223372036854775807,"b":9223372036854775808,"c":-9223372036854775808,"d":1e2})", j));
   Decodificador d(j);
   std::int64_t a = 0, b = 1, c = 0, e = 1;
   d.entero("a", a);
@@ -111,14 +113,14 @@ TEST(Decodificador, EnterosFueraDeRangoYNoObjeto) {
   EXPECT_EQ(e, 0);
   EXPECT_FALSE(d.ok());
 
-  ASSERT_TRUE(leerJson("[1]", j));
+  ASSERT_TRUE(prueba::leerJsonEn("[1]", j));
   Decodificador lista(j);
   EXPECT_FALSE(lista.ok());
 }
 
 TEST(MapaLibre, OrdenaClavesYPasaNumerosADouble) {
   Json j;
-  ASSERT_TRUE(leerJson(R"({"b":{"y":1,"x":[{"k":2,"a":3}]},"a":12345678901234567890})", j));
+  ASSERT_TRUE(prueba::leerJsonEn(R"({"b":{"y":1,"x":[{"k":2,"a":3}]},"a":12345678901234567890})", j));
   std::string s;
   ASSERT_TRUE(escribirJson(mapaLibre(j), s));
   EXPECT_EQ(s, R"({"a":12345678901234567000,"b":{"x":[{"a":3,"k":2}],"y":1}})");
@@ -126,10 +128,10 @@ TEST(MapaLibre, OrdenaClavesYPasaNumerosADouble) {
 
 TEST(LeerJson, AnidamientoExcesivoEsUnError) {
   Json j;
-  EXPECT_TRUE(leerJson(std::string(512, '[') + std::string(512, ']'), j));
-  EXPECT_FALSE(leerJson(std::string(513, '[') + std::string(513, ']'), j));
+  EXPECT_TRUE(prueba::leerJsonEn(std::string(512, '[') + std::string(512, ']'), j));
+  EXPECT_FALSE(prueba::leerJsonEn(std::string(513, '[') + std::string(513, ']'), j));
   std::string error;
-  EXPECT_FALSE(leerJson(std::string(200000, '['), j, &error));
+  EXPECT_FALSE(prueba::leerJsonEn(std::string(200000, '['), j, &error));
   EXPECT_FALSE(error.empty());
   std::string s;
   EXPECT_TRUE(escribirJson(mapaLibre(Json::parse(std::string(500, '[') + std::string(500, ']'))), s));

@@ -190,7 +190,7 @@ TEST(Estado, RespuestaConVersionYCiudadEnOrdenDeBytes) {
     EXPECT_EQ(resp.estado, 200) << metodo;
     EXPECT_EQ(resp.cabecera("Cache-Control"), "no-store");
     Json j;
-    ASSERT_TRUE(leerJson(resp.cuerpo, j)) << resp.cuerpo;
+    ASSERT_TRUE(prueba::leerJsonEn(resp.cuerpo, j)) << resp.cuerpo;
     EXPECT_EQ(j["version"], "0.12.2");
     EXPECT_EQ(j["ciudad"], "Medellín <centro>");
     EXPECT_NE(resp.cuerpo.find("Medellín \\u003ccentro\\u003e"), std::string::npos) << resp.cuerpo;
