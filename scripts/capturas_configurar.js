@@ -65,6 +65,23 @@ async function main() {
           await p.close();
         }
       }
+      // La pantalla del PIN (la carga contesta 401) y la zona de error con una sección rota.
+      for (const [ancho, w, h] of ANCHOS) {
+        const p = await abrirConfigurar(nav, servidor.url, {
+          ancho: w, alto: h, esperar: false,
+          antes: (pg) => pg.route('**/api/config', (r) => r.fulfill({ status: 401, contentType: 'application/json', body: '{"error":"sin_autorizar"}' }))
+        });
+        await p.waitForSelector('#pin-zona', { state: 'visible' });
+        await p.fill('#pin-input', '48');
+        await p.screenshot({ path: path.join(carpeta, 'chromium-pin-' + ancho + '.png') });
+        await p.close();
+      }
+      const p = await abrirConfigurar(nav, servidor.url);
+      await p.evaluate(() => { window.pintarWidgets = function () { throw new Error('prueba de sección rota'); }; mostrarTodo(); toast('Así se ve un aviso'); });
+      await p.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+      await p.waitForTimeout(400);
+      await p.screenshot({ path: path.join(carpeta, 'chromium-error-escritorio.png') });
+      await p.close();
       await nav.cerrar();
     }
     if (cual !== 'chromium') {
