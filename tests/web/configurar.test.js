@@ -419,6 +419,11 @@ describe('página de configuración en el PC', () => {
         document.getElementById('barra-guardar').getBoundingClientRect().top, sel);
       assert.equal(tapado, false, sel);
     }
+    // Pulsar el botón de guardar no mueve la página.
+    const y = await p.evaluate(() => window.pageYOffset);
+    await p.click('#btn-guardar');
+    await p.waitForFunction(() => document.getElementById('estado-guardar').textContent === 'Guardado');
+    assert.equal(await p.evaluate(() => window.pageYOffset), y);
     await p.close();
   });
 });

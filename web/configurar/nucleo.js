@@ -166,7 +166,7 @@ function pedirVersion() {
 /* La barra de guardar va fija abajo: el campo que se edita nunca debe quedar debajo de ella. */
 function despejarFoco(ev) {
   var el = ev.target;
-  if (!el || !el.getBoundingClientRect || $('barra-guardar').hidden) { return; }
+  if (!el || !/^(INPUT|SELECT|TEXTAREA)$/.test(el.tagName) || $('barra-guardar').hidden) { return; }
   setTimeout(function () {
     var r = el.getBoundingClientRect();
     var tope = $('barra-guardar').getBoundingClientRect().top;
