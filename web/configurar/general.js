@@ -1,0 +1,89 @@
+// Ajustes generales y skins: el tema y el acento de la página, el selector de skins y los campos de la primera tarjeta.
+
+function aplicarTema() {
+  var b = document.body;
+  b.setAttribute('data-tema', cfg.tema || 'zunel');
+  if (cfg.acento) {
+    b.style.setProperty('--acento', cfg.acento);
+    b.style.setProperty('--etiqueta', cfg.acento);
+  } else {
+    b.style.removeProperty('--acento');
+    b.style.removeProperty('--etiqueta');
+  }
+}
+
+function pintarSkins() {
+  var cont = $('skins');
+  cont.innerHTML = SKINS.map(function (s) {
+    var muestras = s[2].map(function (c) { return '<span class="muestra" style="background:' + c + '"></span>'; }).join('');
+    return '<button type="button" class="skin' + (s[0] === cfg.tema ? ' elegida' : '') + '" data-skin="' + s[0] + '">' +
+      '<span class="skin-nombre">' + escapar(s[1]) + '</span><span class="muestras">' + muestras + '</span></button>';
+  }).join('');
+  Array.prototype.forEach.call(cont.querySelectorAll('[data-skin]'), function (b) {
+    b.addEventListener('click', function () {
+      cfg.tema = b.getAttribute('data-skin');
+      aplicarTema();
+      pintarSkins();
+      cambiado();
+    });
+  });
+}
+
+function pintarGeneral() {
+  $('g-titulo').value = cfg.titulo || '';
+  $('g-acento').value = colorSelector(cfg.acento, '#f7cb01');
+  $('g-barra').checked = cfg.barra_lateral === true;
+  $('g-orientacion').value = cfg.orientacion || 'auto';
+  $('g-columnas').value = cfg.columnas || 16;
+  $('g-filas').value = cfg.filas || 11;
+  $('g-ciudad').value = cfg.ciudad || '';
+  $('g-lat').value = cfg.lat === undefined || cfg.lat === null ? '' : cfg.lat;
+  $('g-lon').value = cfg.lon === undefined || cfg.lon === null ? '' : cfg.lon;
+  $('g-puerto').value = cfg.puerto || 8765;
+  $('g-fondo').value = cfg.fondo_imagen || '';
+  $('g-pin').value = cfg.pin || '';
+}
+
+/* Lo escrito en los campos pasa a cfg; tema y acento no, que se escriben al elegirlos. */
+function leerGeneral() {
+  cfg.titulo = $('g-titulo').value;
+  cfg.barra_lateral = $('g-barra').checked;
+  cfg.orientacion = $('g-orientacion').value;
+  cfg.columnas = leerEntero($('g-columnas').value, 16);
+  cfg.filas = leerEntero($('g-filas').value, 11);
+  cfg.ciudad = $('g-ciudad').value;
+  cfg.lat = leerDecimal($('g-lat').value);
+  cfg.lon = leerDecimal($('g-lon').value);
+  cfg.puerto = leerEntero($('g-puerto').value, 8765);
+  cfg.fondo_imagen = $('g-fondo').value.trim();
+  cfg.pin = $('g-pin').value.trim();
+}
+
+/* Los campos existen desde el principio: se conectan una sola vez. */
+function conectarGeneral() {
+  ['g-titulo', 'g-ciudad', 'g-lat', 'g-lon', 'g-puerto', 'g-pin', 'g-fondo'].forEach(function (id) {
+    $(id).addEventListener('input', cambiado);
+  });
+  $('g-barra').addEventListener('change', cambiado);
+  $('g-orientacion').addEventListener('change', function () {
+    leerGeneral();
+    cambiado();
+  });
+  ['g-columnas', 'g-filas'].forEach(function (id) {
+    $(id).addEventListener('input', function () {
+      leerGeneral();
+      pintarMinimapa();
+      cambiado();
+    });
+  });
+  $('g-acento').addEventListener('input', function () {
+    cfg.acento = $('g-acento').value.toLowerCase();
+    aplicarTema();
+    cambiado();
+  });
+  $('g-acento-quitar').addEventListener('click', function () {
+    cfg.acento = '';
+    aplicarTema();
+    cambiado();
+  });
+}

@@ -1,0 +1,2 @@
+// Arranque: con todo definido, se conectan los controles fijos y se cargan los ajustes.
+iniciar();
