@@ -30,7 +30,11 @@ int main() {
   Config inicial = copiaConfig();
   std::int64_t puerto = inicial.Puerto;
   std::string pin = inicial.PIN;
-  if (pin.size() != 4) {
+  if (!pinFijoValido(pin)) {
+    std::cout << "El PIN fijo de config.json no son cuatro cifras; en esta sesión se usa uno al azar.\n";
+    pin.clear();
+  }
+  if (pin.empty()) {
     auto nuevo = nuevoPIN();
     if (!nuevo) return salirSinAzar();
     pin = *nuevo;

@@ -21,6 +21,7 @@ void conectarGuardado() {
 
 Rutas construirRutas() {
   Rutas t;
+  t.filtrar(rechazoHostAjeno);
   t.filtrar(rechazoOrigenAjeno);
   // Los que escriben config.json, llaman al servicio del tiempo o arrancan
   // programas pueden tardar: el servidor los corre aparte.

@@ -1,6 +1,8 @@
 #include "auth/auth.h"
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,14 +23,27 @@ std::atomic<std::shared_ptr<const std::string>> pin{std::make_shared<const std::
 
 constexpr auto kVentana = std::chrono::seconds(60);
 constexpr std::size_t kMaxFallos = 5;
+// Entre todos los clientes: con 20 PIN juzgados cada 10 minutos, probar los 9000
+// al azar lleva días y no segundos, aunque se cambie de dirección en cada intento.
+constexpr auto kVentanaRed = std::chrono::minutes(10);
+constexpr std::size_t kMaxFallosRed = 20;
 constexpr std::size_t kLimiteLogin = 4096;
 // Pasado este tamaño se barren las direcciones sin fallos recientes.
 constexpr std::size_t kTablaGrande = 1024;
 
 using Momento = std::chrono::steady_clock::time_point;
-std::map<std::string, std::vector<Momento>> intentos;
+struct Cliente {
+  std::vector<Momento> fallos;  // los recientes, el más viejo primero
+  std::size_t enCurso = 0;      // PIN que se están juzgando ahora
+  bool avisado = false;         // esta racha de rechazos ya salió en la consola
+};
+std::map<std::string, Cliente> intentos;
+std::deque<Momento> fallosRed;
+std::size_t enCursoRed = 0;
+bool avisadoRed = false;
 std::mutex muTokens;
 RelojLogin reloj = [] { return std::chrono::steady_clock::now(); };
+AvisoConsola aviso = escribirLineaConsola;
 
 std::string hex(const std::uint8_t* p, std::size_t n) {
   static const char* d = "0123456789abcdef";
@@ -57,51 +72,122 @@ bool esBucle(const boost::asio::ip::address& a) {
   return a.to_v6().is_loopback();
 }
 
-// Separa "host:puerto", "[v6]:puerto" o "host". Puerto vacío si no viene.
-bool separarHostPuerto(std::string_view hp, std::string& host, std::string& puerto) {
-  if (hp.empty()) return false;
+// "host", "host:puerto" o "[v6]:puerto", como los escribe un navegador: un
+// nombre (letras, cifras, "-", "_" y "."), una IPv4 o una IPv6 entre corchetes,
+// y un puerto de 1 a 65535. Nada si tiene cualquier otra forma.
+struct HostPuerto {
+  std::string host, puerto;  // el puerto vacío si no viene
+};
+std::optional<HostPuerto> separarHostPuerto(std::string_view hp) {
+  hp = recortar(hp);
+  if (hp.empty()) return std::nullopt;
+  HostPuerto r;
+  std::string_view resto;
   if (hp.front() == '[') {
     auto fin = hp.find(']');
-    if (fin == std::string_view::npos) return false;
-    host = std::string(hp.substr(1, fin - 1));
-    auto resto = hp.substr(fin + 1);
-    if (resto.empty()) puerto.clear();
-    else if (resto.front() == ':') puerto = std::string(resto.substr(1));
-    else return false;
-    return true;
+    if (fin == std::string_view::npos) return std::nullopt;
+    r.host = std::string(hp.substr(1, fin - 1));
+    auto ip = leerIP(r.host);
+    if (!ip || !ip->is_v6()) return std::nullopt;
+    resto = hp.substr(fin + 1);
+  } else {
+    auto dos = hp.find(':');
+    r.host = std::string(hp.substr(0, dos));
+    if (dos != std::string_view::npos) resto = hp.substr(dos);
+    auto valido = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
+    };
+    if (r.host.empty() || !std::all_of(r.host.begin(), r.host.end(), valido)) return std::nullopt;
   }
-  auto dos = hp.find(':');
-  if (dos != std::string_view::npos && hp.find(':', dos + 1) != std::string_view::npos) {
-    host = std::string(hp);  // IPv6 sin corchetes
-    puerto.clear();
-    return true;
+  if (!resto.empty()) {
+    auto p = resto.substr(1);
+    if (resto.front() != ':' || p.empty() || p.size() > 5) return std::nullopt;
+    if (!std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    if (std::stoul(std::string(p)) > 65535) return std::nullopt;
+    r.puerto = std::string(p);
   }
-  host = std::string(hp.substr(0, dos));
-  puerto = dos == std::string_view::npos ? "" : std::string(hp.substr(dos + 1));
-  return true;
+  return r;
 }
 
-// El navegador del propio PC nombra localhost, una dirección de bucle o una
-// dirección propia; otro nombre que resuelva a 127.0.0.1 sería un ataque de
-// re-enlace de DNS.
+// Las direcciones y el nombre del PC, leídos de nuevo cada pocos segundos y
+// también, como mucho una vez por segundo, cuando llega uno desconocido (un
+// adaptador que acaba de conectarse).
+class Propios {
+ public:
+  bool nombra(const std::string& host) {
+    using namespace std::chrono;
+    std::lock_guard lock(mu_);
+    auto ahora = steady_clock::now();
+    if (leido_ == steady_clock::time_point{} || ahora - leido_ > seconds(5)) leer(ahora);
+    if (buscar(host)) return true;
+    if (ahora - leido_ < seconds(1)) return false;
+    leer(ahora);
+    return buscar(host);
+  }
+
+ private:
+  void leer(std::chrono::steady_clock::time_point ahora) {
+    ips_ = direccionesPropias();
+    nombre_ = minusculas(nombreEquipo());
+    leido_ = ahora;
+  }
+  bool buscar(const std::string& host) const {
+    if (auto ip = leerIP(host)) {
+      std::string texto = ip->to_string();
+      return std::find(ips_.begin(), ips_.end(), texto) != ips_.end();
+    }
+    if (nombre_.empty()) return false;
+    return host == nombre_ || (host.size() > nombre_.size() && host.compare(0, nombre_.size(), nombre_) == 0 &&
+                               host[nombre_.size()] == '.');
+  }
+  std::mutex mu_;
+  std::chrono::steady_clock::time_point leido_{};
+  std::vector<std::string> ips_;
+  std::string nombre_;
+};
+Propios propios;
+
+// El navegador nombra este PC: localhost, una dirección de bucle, una dirección
+// propia o el nombre del equipo, con o sin dominio. Otro nombre que llegue hasta
+// aquí sería un ataque de re-enlace de DNS.
 bool hostPropio(const Peticion& r) {
-  std::string host, puerto;
-  if (!separarHostPuerto(r.cabecera("Host"), host, puerto)) return false;
-  host = minusculas(host);
+  if (r.cuantasCabeceras("Host") != 1) return false;
+  auto hp = separarHostPuerto(r.cabecera("Host"));
+  if (!hp) return false;
+  std::string host = minusculas(hp->host);
   if (!host.empty() && host.back() == '.') host.pop_back();
   if (host == "localhost") return true;
-  auto ip = leerIP(host);
-  if (!ip) return false;
-  if (esBucle(*ip)) return true;
-  if (!ip->is_v4()) return false;
-  for (const auto& propia : ipsLocales())
-    if (propia == ip->to_string()) return true;
-  return false;
+  if (auto ip = leerIP(host); ip && esBucle(*ip)) return true;
+  return propios.nombra(host);
+}
+
+// "http://host[:puerto]", con o sin ruta detrás, es el origen de esta petición.
+bool mismoOrigen(std::string_view url, const Peticion& r) {
+  url = recortar(url);
+  constexpr std::string_view esquema = "http://";
+  if (url.size() < esquema.size() || !igualesSinMayusculas(url.substr(0, esquema.size()), esquema)) return false;
+  auto resto = url.substr(esquema.size());
+  auto o = separarHostPuerto(resto.substr(0, resto.find_first_of("/?#")));
+  auto h = separarHostPuerto(r.cabecera("Host"));
+  if (!o || !h) return false;
+  auto puerto = [](const std::string& p) { return p.empty() ? std::string("80") : p; };
+  return igualesSinMayusculas(o->host, h->host) && puerto(o->puerto) == puerto(h->puerto);
+}
+
+// Las IPv6 cuentan por su prefijo /64: quien tiene una suele tener millones.
+std::string claveCliente(const std::string& ip) {
+  auto a = leerIP(ip);
+  if (!a) return ip;
+  if (a->is_v4()) return a->to_string();
+  auto bytes = a->to_v6().to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return boost::asio::ip::address_v6(bytes).to_string() + "/64";
 }
 
 void barrerTabla(Momento ahora) {
   for (auto it = intentos.begin(); it != intentos.end();) {
-    if (it->second.empty() || ahora - it->second.back() >= kVentana) it = intentos.erase(it);
+    const Cliente& c = it->second;
+    if (c.enCurso == 0 && (c.fallos.empty() || ahora - c.fallos.back() >= kVentana)) it = intentos.erase(it);
     else ++it;
   }
 }
@@ -156,6 +242,9 @@ void ponerRelojLogin(RelojLogin r) {
 void vaciarIntentos() {
   std::lock_guard lock(muTokens);
   intentos.clear();
+  fallosRed.clear();
+  enCursoRed = 0;
+  avisadoRed = false;
 }
 
 std::size_t cantidadIntentos() {
@@ -163,43 +252,81 @@ std::size_t cantidadIntentos() {
   return intentos.size();
 }
 
+void ponerAvisoConsola(AvisoConsola f) {
+  std::lock_guard lock(muTokens);
+  aviso = f ? std::move(f) : AvisoConsola(escribirLineaConsola);
+}
+
 Respuesta login(const Peticion& r) {
   if (r.metodo != "POST") return errorResp(405, "metodo");
-  const std::string& clave = r.ipRemota;
+  const std::string clave = claveCliente(r.ipRemota);
   Momento ahora;
-  std::size_t recientes;
+  bool rechazada = false;
+  std::string avisar;  // la primera vez de una racha de rechazos
+  AvisoConsola avisador;
   {
     std::lock_guard lock(muTokens);
     ahora = reloj();
     if (intentos.size() > kTablaGrande) barrerTabla(ahora);
-    auto& lista = intentos[clave];
-    std::vector<Momento> vigentes;
-    for (auto m : lista)
-      if (ahora - m < kVentana) vigentes.push_back(m);
-    lista = std::move(vigentes);
-    recientes = lista.size();
+    while (!fallosRed.empty() && ahora - fallosRed.front() >= kVentanaRed) fallosRed.pop_front();
+    std::size_t recientes = 0;
+    auto it = intentos.find(clave);
+    if (it != intentos.end()) {
+      auto& f = it->second.fallos;
+      f.erase(f.begin(), std::find_if(f.begin(), f.end(), [&](Momento m) { return ahora - m < kVentana; }));
+      recientes = f.size() + it->second.enCurso;
+    }
+    if (recientes >= kMaxFallos) {
+      rechazada = true;
+      if (!it->second.avisado) {
+        it->second.avisado = true;
+        avisar = "Demasiados PIN incorrectos desde " + r.ipRemota + " (" + std::to_string(it->second.fallos.size()) +
+                 " en el último minuto): se rechazan sus intentos.";
+      }
+    } else if (fallosRed.size() + enCursoRed >= kMaxFallosRed) {
+      rechazada = true;
+      if (!avisadoRed) {
+        avisadoRed = true;
+        avisar = "Demasiados PIN incorrectos desde la red (" + std::to_string(fallosRed.size()) +
+                 " en 10 minutos; el último intento, desde " + r.ipRemota + "): se rechazan todos los intentos.";
+      }
+    } else {
+      Cliente& c = intentos[clave];
+      ++c.enCurso;
+      c.avisado = false;
+      ++enCursoRed;
+      avisadoRed = false;
+    }
+    avisador = aviso;
   }
-  if (recientes >= kMaxFallos)
-    return errorResp(429, "demasiados_intentos", "Espera un minuto e inténtalo de nuevo.");
+  if (!avisar.empty()) avisador(fechaHoraLocal() + "  " + avisar);
+  if (rechazada) return errorResp(429, "demasiados_intentos", "Espera un minuto e inténtalo de nuevo.");
 
   std::string enviado;
   if (auto j = leerJson(hastaLimite(r.cuerpo, kLimiteLogin)); j.ok()) {
     Decodificador d(j.valor);
     d.texto("pin", enviado);
   }
-  if (igualesTiempoConstante(enviado, pinActual())) {
-    std::string token = tokenValido();
-    {
-      std::lock_guard lock(muTokens);
+  bool bueno = igualesTiempoConstante(enviado, pinActual());
+  {
+    std::lock_guard lock(muTokens);
+    --enCursoRed;
+    Cliente& c = intentos[clave];
+    --c.enCurso;
+    if (!bueno) {
+      c.fallos.push_back(ahora);
+      fallosRed.push_back(ahora);
+    } else if (c.enCurso == 0) {
       intentos.erase(clave);
+    } else {
+      c.fallos.clear();
     }
+  }
+  if (bueno) {
+    std::string token = tokenValido();
     Respuesta resp = jsonResp(200, mapa({{"token", token}}));
     resp.poner("Set-Cookie", "vevodivuz=" + token + "; Path=/; Max-Age=31536000; HttpOnly; SameSite=Strict");
     return resp;
-  }
-  {
-    std::lock_guard lock(muTokens);
-    intentos[clave].push_back(ahora);
   }
   return errorResp(401, "pin_malo", "PIN incorrecto. Revisa el número en la ventana del PC.");
 }
@@ -225,26 +352,21 @@ Manejador conAuth(Manejador h) {
   };
 }
 
+std::optional<Respuesta> rechazoHostAjeno(const Peticion& r) {
+  if (hostPropio(r)) return std::nullopt;
+  return errorResp(403, "host_ajeno", "Petición rechazada: la dirección no es la de este PC.");
+}
+
 std::optional<Respuesta> rechazoOrigenAjeno(const Peticion& r) {
   if (r.metodo == "GET" || r.metodo == "HEAD" || r.metodo == "OPTIONS") return std::nullopt;
-  bool ajena = false;
-  if (r.tieneCabecera("Sec-Fetch-Site")) {
+  std::size_t origenes = r.cuantasCabeceras("Origin"), sitios = r.cuantasCabeceras("Sec-Fetch-Site");
+  bool ajena = origenes > 1 || sitios > 1;
+  if (!ajena && sitios) {
     std::string sitio = minusculas(recortar(r.cabecera("Sec-Fetch-Site")));
     ajena = sitio != "same-origin" && sitio != "none";
-  } else if (r.tieneCabecera("Origin")) {
-    std::string origen(recortar(r.cabecera("Origin")));
-    auto sep = origen.find("://");
-    std::string oh, op, hh, hp;
-    if (sep == std::string::npos || !separarHostPuerto(origen.substr(sep + 3), oh, op) ||
-        !separarHostPuerto(r.cabecera("Host"), hh, hp)) {
-      ajena = true;  // "null" incluido
-    } else {
-      std::string esquema = minusculas(origen.substr(0, sep));
-      if (op.empty()) op = esquema == "https" ? "443" : "80";
-      if (hp.empty()) hp = "80";
-      ajena = minusculas(oh) != minusculas(hh) || op != hp;
-    }
   }
+  if (!ajena && origenes) ajena = !mismoOrigen(r.cabecera("Origin"), r);  // "null" incluido
+  if (!ajena && !origenes && !sitios && r.tieneCabecera("Referer")) ajena = !mismoOrigen(r.cabecera("Referer"), r);
   if (!ajena) return std::nullopt;
   return errorResp(403, "origen_ajeno", "Petición rechazada: no viene de ZUNEL Vizi.");
 }

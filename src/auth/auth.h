@@ -27,6 +27,9 @@ bool igualesTiempoConstante(std::string_view a, std::string_view b);
 // Reloj del registro de intentos; las pruebas lo sustituyen.
 using RelojLogin = std::function<std::chrono::steady_clock::time_point()>;
 void ponerRelojLogin(RelojLogin reloj);
+// Dónde sale el aviso de un ataque al PIN; las pruebas lo recogen.
+using AvisoConsola = std::function<void(std::string_view linea)>;
+void ponerAvisoConsola(AvisoConsola f);
 void vaciarIntentos();
 std::size_t cantidadIntentos();
 
@@ -35,7 +38,9 @@ bool esLocal(const Peticion& r);
 bool autorizado(const Peticion& r);
 Manejador conAuth(Manejador h);
 
-// Rechazo de peticiones que cambian algo y vienen de otra página: 403 antes del manejador.
+// Filtros que corren antes de cualquier manejador. El primero exige que el Host
+// nombre este PC; el segundo rechaza lo que cambia algo y viene de otra página.
+std::optional<Respuesta> rechazoHostAjeno(const Peticion& r);
 std::optional<Respuesta> rechazoOrigenAjeno(const Peticion& r);
 
 }  // namespace zv

@@ -30,22 +30,71 @@ class SaxConTope {
   bool start_array(std::size_t n) { return ++profundidad_ <= kProfundidadMaxima && dom_.start_array(n); }
   bool end_array() { --profundidad_; return dom_.end_array(); }
   template <class Excepcion>
-  bool parse_error(std::size_t pos, const std::string& token, const Excepcion& e) { return dom_.parse_error(pos, token, e); }
+  bool parse_error(std::size_t pos, const std::string& token, const Excepcion& e) {
+    if constexpr (std::is_base_of_v<nlohmann::detail::exception, Excepcion>) desbordado_ = e.id == 406;
+    return dom_.parse_error(pos, token, e);
+  }
+  // El error fue un número que no cabe en un double.
+  bool desbordado() const { return desbordado_; }
   bool is_errored() const { return dom_.is_errored(); }
 
  private:
   nlohmann::detail::json_sax_dom_parser<Json> dom_;
   std::size_t profundidad_ = 0;
+  bool desbordado_ = false;
 };
+
+// Cambia por 0 cada número que no cabe en un double (fuera de las cadenas): así
+// ese campo lee 0 y el resto del cuerpo sigue valiendo.
+std::string sinDesbordes(std::string_view t) {
+  std::string r;
+  r.reserve(t.size());
+  bool enCadena = false, escape = false;
+  for (std::size_t i = 0; i < t.size();) {
+    char c = t[i];
+    if (enCadena) {
+      r += c;
+      ++i;
+      if (escape) escape = false;
+      else if (c == '\\') escape = true;
+      else if (c == '"') enCadena = false;
+      continue;
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      std::size_t j = i + 1;
+      while (j < t.size() && t[j] != '\0' && std::strchr("0123456789.eE+-", t[j])) ++j;
+      double d = 0;
+      if (std::from_chars(t.data() + i, t.data() + j, d).ec == std::errc::result_out_of_range) r += '0';
+      else r.append(t.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    enCadena = c == '"';
+    r += c;
+    ++i;
+  }
+  return r;
+}
+
+bool leerCon(std::string_view texto, Json& resultado, bool& desbordado) {
+  SaxConTope sax(resultado);
+  // strict = false: se lee un valor y se ignora lo que siga.
+  bool bien = Json::sax_parse(texto.begin(), texto.end(), &sax, nlohmann::detail::input_format_t::json, false);
+  desbordado = sax.desbordado();
+  return bien && !sax.is_errored() && !resultado.is_discarded();
+}
 
 }  // namespace
 
 Resultado<Json> leerJson(std::string_view texto) {
   Json resultado;
-  SaxConTope sax(resultado);
-  // strict = false: se lee un valor y se ignora lo que siga.
-  bool bien = Json::sax_parse(texto.begin(), texto.end(), &sax, nlohmann::detail::input_format_t::json, false);
-  if (!bien || sax.is_errored() || resultado.is_discarded()) {
+  bool desbordado = false;
+  bool bien = leerCon(texto, resultado, desbordado);
+  if (!bien && desbordado) {
+    resultado = Json();
+    bien = leerCon(sinDesbordes(texto), resultado, desbordado);
+  }
+  if (!bien) {
     try {
       Json descartado = Json::parse(texto);
       return falla<Json>("JSON con demasiados niveles anidados");

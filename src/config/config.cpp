@@ -1,5 +1,6 @@
 #include "config/config.h"
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <mutex>
@@ -182,10 +183,16 @@ Resultado<Config> textoAConfig(std::string_view texto) {
                                      : "el campo \"" + clave + "\" tiene un tipo de valor equivocado");
 }
 
+bool pinFijoValido(std::string_view pin) {
+  return pin.empty() || (pin.size() == 4 && std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
+bool puertoValido(std::int64_t puerto) { return puerto >= 0 && puerto <= 65535; }
+
 std::string rutaConfig() { return unirRuta(cfgDir, "config.json"); }
 
 void normalizar(Config& c) {
-  if (c.Puerto == 0) c.Puerto = 8765;
+  if (c.Puerto == 0) c.Puerto = kPuertoDefecto;
   if (c.Titulo.empty()) c.Titulo = "ZUNEL VIZI";
   if (c.Tema.empty()) c.Tema = "zunel";
   if (c.Columnas < 4 || c.Columnas > 32) c.Columnas = 16;
@@ -263,6 +270,11 @@ void cargarArchivoConfig() {
     case Lectura::ok:
       if (auto leido = textoAConfig(texto); leido.ok()) {
         nuevo = std::move(leido.valor);
+        if (!puertoValido(nuevo.Puerto)) {
+          std::cout << "config.json tiene el puerto " << nuevo.Puerto << ", que no es válido (va de 1 a 65535); se usa el "
+                    << kPuertoDefecto << ".\n";
+          nuevo.Puerto = 0;
+        }
         normalizar(nuevo);
       } else {
         std::cout << "config.json tiene un error y se usarán los valores de ejemplo: " << *leido.error << "\n";

@@ -42,6 +42,8 @@ struct Config {
   std::vector<Boton> Botones;
 };
 
+inline constexpr std::int64_t kPuertoDefecto = 8765;
+
 // Estado del proceso.
 extern Config cfg;
 extern std::shared_mutex cfgMu;
@@ -53,6 +55,11 @@ Json configAJson(const Config& c);
 // Decodifica un registro; false si algún campo tenía un tipo equivocado.
 bool jsonAConfig(const Json& j, Config& c, std::string* claveFallo = nullptr);
 Resultado<Config> textoAConfig(std::string_view texto);
+
+// Lo que una tableta puede escribir: cuatro cifras del 0 al 9, o nada.
+bool pinFijoValido(std::string_view pin);
+// 0 es el de fábrica; lo demás, de 1 a 65535.
+bool puertoValido(std::int64_t puerto);
 
 std::string rutaConfig();
 void cargarConfig();

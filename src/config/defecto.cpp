@@ -60,7 +60,7 @@ std::vector<Widget> widgetsDefecto(const std::vector<Boton>& accesos) {
 
 Config configDefecto() {
   Config c;
-  c.Puerto = 8765;
+  c.Puerto = kPuertoDefecto;
   c.Titulo = "ZUNEL VIZI";
   c.Tema = "zunel";
   c.Columnas = 16;

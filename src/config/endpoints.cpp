@@ -73,8 +73,10 @@ Respuesta guardarConfigHandler(const Peticion& r) {
   auto leido = textoAConfig(hastaLimite(r.cuerpo, kLimiteAjustes));
   if (!leido.ok()) return errorResp(400, "json_malo", "La configuración llegó incompleta.");
   Config nuevo = std::move(leido.valor);
-  if (!nuevo.PIN.empty() && nuevo.PIN.size() != 4)
+  if (!pinFijoValido(nuevo.PIN))
     return errorResp(400, "pin_malo", "El PIN fijo debe tener 4 dígitos, o déjalo vacío.");
+  if (!puertoValido(nuevo.Puerto))
+    return errorResp(400, "puerto_malo", "El puerto debe ser un número del 1 al 65535.");
   std::int64_t puertoAnterior = copiaConfig().Puerto;
   normalizar(nuevo);  // el registro aún es solo nuestro: no hace falta el candado
   instalarConfig([&](const Config&) { return std::move(nuevo); });

@@ -14,6 +14,13 @@ bool Peticion::tieneCabecera(std::string_view nombre) const {
   return false;
 }
 
+std::size_t Peticion::cuantasCabeceras(std::string_view nombre) const {
+  std::size_t n = 0;
+  for (const auto& [k, v] : cabeceras)
+    if (igualesSinMayusculas(k, nombre)) ++n;
+  return n;
+}
+
 std::string Peticion::cookie(std::string_view nombre) const {
   for (const auto& [k, v] : cabeceras) {
     if (!igualesSinMayusculas(k, "Cookie")) continue;

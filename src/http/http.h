@@ -26,6 +26,7 @@ struct Peticion {
   // Primer valor de la cabecera, sin mirar mayúsculas en el nombre; vacío si falta.
   std::string cabecera(std::string_view nombre) const;
   bool tieneCabecera(std::string_view nombre) const;
+  std::size_t cuantasCabeceras(std::string_view nombre) const;
   // Primera cookie con ese nombre; vacío si no hay.
   std::string cookie(std::string_view nombre) const;
 };

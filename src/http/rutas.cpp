@@ -1,5 +1,8 @@
 #include "http/rutas.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace zv {
 
 Manejador servirArchivo(std::string nombre, std::string tipo) {
@@ -40,6 +43,10 @@ Respuesta Rutas::atender(const Peticion& r) const {
   std::optional<Respuesta> resp;
   for (const auto& f : filtros_)
     if ((resp = f(r))) break;
+  // CONNECT, TRACE y los métodos que nadie usa aquí no llegan a ningún manejador.
+  static const char* const conocidos[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "PATCH"};
+  if (!resp && std::find(std::begin(conocidos), std::end(conocidos), r.metodo) == std::end(conocidos))
+    resp = errorResp(405, "metodo");
   if (!resp) {
     const Ruta* ruta = buscar(r.ruta);
     resp = ruta ? ruta->h(r) : errorResp(404, "no_encontrado");

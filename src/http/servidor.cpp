@@ -67,11 +67,23 @@ Peticion aPeticion(const Req& req, std::string cuerpo, const tcp::endpoint& remo
   Peticion p;
   p.metodo = std::string(req.method_string());
   std::string_view destino(req.target().data(), req.target().size());
+  p.cabeceras.reserve(16);
+  for (const auto& campo : req) p.cabeceras.emplace_back(std::string(campo.name_string()), std::string(campo.value()));
+  // Forma absoluta ("GET http://pc:8765/api/panel"): manda su autoridad, no la cabecera Host.
+  for (std::string_view esquema : {"http://", "https://"}) {
+    if (destino.size() < esquema.size() || !igualesSinMayusculas(destino.substr(0, esquema.size()), esquema)) continue;
+    destino.remove_prefix(esquema.size());
+    auto fin = destino.find_first_of("/?#");
+    std::string autoridad(destino.substr(0, fin));
+    destino = fin == std::string_view::npos ? std::string_view("/") : destino.substr(fin);
+    if (destino.front() != '/') destino = "/";  // "?x" sin ruta: la raíz
+    std::erase_if(p.cabeceras, [](const auto& c) { return igualesSinMayusculas(c.first, "Host"); });
+    p.cabeceras.emplace_back("Host", std::move(autoridad));
+    break;
+  }
   auto q = destino.find('?');
   p.ruta = decodificarPorcentajes(destino.substr(0, q));
   if (q != std::string_view::npos) p.consulta = std::string(destino.substr(q + 1));
-  p.cabeceras.reserve(16);
-  for (const auto& campo : req) p.cabeceras.emplace_back(std::string(campo.name_string()), std::string(campo.value()));
   p.cuerpo = std::move(cuerpo);
   auto ip = remoto.address();
   if (ip.is_v6() && ip.to_v6().is_v4_mapped()) ip = asio::ip::make_address_v4(asio::ip::v4_mapped, ip.to_v6());

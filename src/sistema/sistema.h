@@ -19,6 +19,10 @@ std::string carpetaActual();                // vacío si no se puede saber
 std::string carpetaDe(std::string_view ruta);
 std::string unirRuta(std::string_view carpeta, std::string_view nombre);
 std::string variableEntorno(const std::string& nombre);  // vacía si no existe
+// Una línea en la consola, entera aunque escriban varios hilos a la vez.
+void escribirLineaConsola(std::string_view linea);
+// "16/12/2026 10:02:03" en la hora del PC.
+std::string fechaHoraLocal();
 
 // --- Archivos ---
 enum class Lectura { ok, noExiste, error };
@@ -35,6 +39,10 @@ std::array<std::uint8_t, 32> sha256(std::string_view datos);
 // --- Red ---
 // Direcciones IPv4 propias del PC, en el orden del sistema, sin las de bucle local.
 std::vector<std::string> ipsLocales();
+// Todas las direcciones IPv4 e IPv6 del PC, sin zona, bucle local incluido.
+std::vector<std::string> direccionesPropias();
+// El nombre del equipo en la red, sin dominio; vacío si no se puede saber.
+std::string nombreEquipo();
 // Opciones del socket de escucha antes de enlazarlo: un segundo programa en el
 // mismo puerto debe fallar.
 void prepararSocketEscucha(std::intptr_t socketNativo);

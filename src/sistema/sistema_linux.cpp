@@ -17,6 +17,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -192,6 +195,30 @@ std::vector<std::string> ipsLocales() {
   return r;
 }
 
+std::vector<std::string> direccionesPropias() {
+  std::vector<std::string> r;
+  struct ifaddrs* lista = nullptr;
+  if (::getifaddrs(&lista) != 0) return r;
+  for (auto* i = lista; i; i = i->ifa_next) {
+    if (!i->ifa_addr || !(i->ifa_flags & IFF_UP)) continue;
+    char texto[INET6_ADDRSTRLEN] = {};
+    if (i->ifa_addr->sa_family == AF_INET)
+      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, texto, sizeof texto);
+    else if (i->ifa_addr->sa_family == AF_INET6)
+      ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr, texto, sizeof texto);
+    if (texto[0]) r.emplace_back(texto);
+  }
+  ::freeifaddrs(lista);
+  return r;
+}
+
+std::string nombreEquipo() {
+  char buf[256] = {};
+  if (::gethostname(buf, sizeof buf - 1) != 0) return {};
+  std::string n = buf;
+  return n.substr(0, n.find('.'));
+}
+
 std::size_t subirLimiteDescriptores() {
   struct rlimit l;
   if (::getrlimit(RLIMIT_NOFILE, &l) != 0) return 1024;
@@ -208,6 +235,24 @@ void prepararSocketEscucha(std::intptr_t socketNativo) {
   // solo evita esperar tras un cierre reciente.
   int uno = 1;
   ::setsockopt(static_cast<int>(socketNativo), SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
+}
+
+void escribirLineaConsola(std::string_view linea) {
+  static std::mutex mu;
+  std::lock_guard lock(mu);
+  std::string t(linea);
+  t += '\n';
+  std::fwrite(t.data(), 1, t.size(), stdout);
+  std::fflush(stdout);
+}
+
+std::string fechaHoraLocal() {
+  std::time_t t = std::time(nullptr);
+  struct tm local;
+  if (!::localtime_r(&t, &local)) return {};
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%d/%m/%Y %H:%M:%S", &local);
+  return buf;
 }
 
 std::string variableEntorno(const std::string& nombre) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -220,6 +221,58 @@ std::vector<std::string> ipsLocales() {
     }
   }
   return r;
+}
+
+std::vector<std::string> direccionesPropias() {
+  std::vector<std::string> r;
+  ULONG largo = 16 * 1024;
+  std::unique_ptr<std::uint8_t[]> buf;
+  ULONG res = ERROR_BUFFER_OVERFLOW;
+  for (int intento = 0; intento < 4 && res == ERROR_BUFFER_OVERFLOW; ++intento) {
+    buf.reset(new std::uint8_t[largo]);
+    res = ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+                                 nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.get()), &largo);
+  }
+  if (res != NO_ERROR) return r;
+  for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.get()); a; a = a->Next) {
+    if (a->OperStatus != IfOperStatusUp) continue;
+    for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
+      const sockaddr* sa = u->Address.lpSockaddr;
+      if (!sa) continue;
+      char texto[INET6_ADDRSTRLEN] = {};
+      if (sa->sa_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, texto, sizeof texto);
+      else if (sa->sa_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, texto, sizeof texto);
+      if (texto[0]) r.emplace_back(texto);
+    }
+  }
+  return r;
+}
+
+std::string nombreEquipo() {
+  wchar_t buf[256];
+  DWORD n = 256;
+  if (!::GetComputerNameExW(ComputerNameDnsHostname, buf, &n)) return {};
+  return deUtf16(std::wstring_view(buf, n));
+}
+
+void escribirLineaConsola(std::string_view linea) {
+  static std::mutex mu;
+  std::lock_guard lock(mu);
+  std::string t(linea);
+  t += '\n';
+  std::fwrite(t.data(), 1, t.size(), stdout);
+  std::fflush(stdout);
+}
+
+std::string fechaHoraLocal() {
+  SYSTEMTIME t;
+  ::GetLocalTime(&t);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02u/%02u/%04u %02u:%02u:%02u", t.wDay, t.wMonth, t.wYear, t.wHour, t.wMinute,
+                t.wSecond);
+  return buf;
 }
 
 // Los sockets de Windows no tienen un tope por proceso tan bajo como los descriptores de POSIX.

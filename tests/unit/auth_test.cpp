@@ -150,11 +150,19 @@ TEST(Login, LaTablaDeFallosNoCreceSinLimite) {
   prueba::estadoLimpio(dir);
   RelojFalso reloj;
   ponerRelojLogin([&] { return reloj.ahora; });
-  for (int i = 0; i < 3000; ++i) login(peticion("POST", "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256)));
-  EXPECT_GT(cantidadIntentos(), 2000u);
-  reloj.avanzar(std::chrono::seconds(61));
-  login(peticion("POST", "10.9.9.9"));
-  EXPECT_LE(cantidadIntentos(), 2u);
+  // Las rechazadas no dejan entrada: la tabla crece solo con los PIN juzgados,
+  // y pasadas 1024 direcciones se barren las que no fallaron en el último minuto.
+  auto ip = [](int i) { return "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256); };
+  for (int i = 0; i < 3000; ++i) login(peticion("POST", ip(i)));
+  EXPECT_EQ(cantidadIntentos(), 20u);
+  std::size_t mayor = 0;
+  for (int ventana = 0; ventana < 80; ++ventana) {
+    reloj.avanzar(std::chrono::minutes(10));
+    for (int i = 0; i < 25; ++i) login(peticion("POST", ip(10000 + ventana * 25 + i)));
+    mayor = std::max(mayor, cantidadIntentos());
+  }
+  EXPECT_GT(mayor, 1000u);
+  EXPECT_LE(mayor, 1024u + 20u);
 }
 
 TEST(Acceso, LocalYToken) {

@@ -387,7 +387,7 @@ TEST_F(ClimaManejador, LaRutaPideAutorizacionYAceptaCualquierMetodo) {
                  .ipRemota = "127.0.0.1"};
   Peticion ajena = local;
   ajena.ipRemota = "192.168.1.50";
-  ajena.cabeceras = {{"Host", "192.168.1.20:8765"}};
+  ajena.cabeceras = {{"Host", "localhost:8765"}};  // un nombre de este PC, pero desde la red
 
   Respuesta r = rutas.atender(ajena);
   EXPECT_EQ(r.estado, 401);
