@@ -176,7 +176,7 @@ bool mismoOrigen(std::string_view url, const Peticion& r) {
 
 // Las IPv6 cuentan por su prefijo /64: quien tiene una suele tener millones.
 std::string claveCliente(const std::string& ip) {
-  auto a = leerIP(ip);
+  auto a = leerIP(std::string_view(ip).substr(0, ip.find('%')));  // fe80::1%eth0: la zona no cuenta
   if (!a) return ip;
   if (a->is_v4()) return a->to_string();
   auto bytes = a->to_v6().to_bytes();

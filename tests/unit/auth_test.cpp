@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <set>
 
 #include "auth/auth.h"
@@ -218,4 +219,41 @@ TEST(Acceso, UnPinNuevoAcabaConLosTokensViejos) {
   EXPECT_EQ(r.estado, 401);
   EXPECT_EQ(r.cuerpo, "{\"error\":\"sin_autorizar\"}\n");
   EXPECT_FALSE(corrio);
+}
+
+TEST(Login, ElPresupuestoDeLaRedYLosVecinosDeUnaIPv6) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir, "4321");
+  RelojFalso reloj;
+  ponerRelojLogin([&] { return reloj.ahora; });
+  std::vector<std::string> avisos;
+  ponerAvisoConsola([&](std::string_view l) { avisos.emplace_back(l); });
+  auto intentar = [&](const std::string& ip, const std::string& pin) {
+    return login(peticion("POST", ip, {}, R"({"pin":")" + pin + "\"}")).estado;
+  };
+
+  // Un /64 es un solo cliente, con zona o sin ella; otro /64 es otro cliente.
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(intentar("2001:db8:0:1::" + std::to_string(i), "0000"), 401);
+  EXPECT_EQ(intentar("2001:db8:0:1:ffff::9", "4321"), 429);
+  EXPECT_EQ(intentar("2001:db8:0:2::1", "4321"), 200);
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(intentar("fe80::" + std::to_string(i) + "%eth0", "0000"), 401);
+  EXPECT_EQ(intentar("fe80::77%eth0", "4321"), 429);
+  ASSERT_EQ(avisos.size(), 2u);
+  EXPECT_NE(avisos[0].find("Demasiados PIN incorrectos desde 2001:db8:0:1:ffff::9 (5 en el último minuto)"), std::string::npos) << avisos[0];
+
+  // 1000 PIN desde 200 direcciones: se juzgan 20 en 10 minutos y el resto recibe 429, el bueno también.
+  vaciarIntentos();
+  avisos.clear();
+  std::map<int, int> estados;
+  for (int i = 0; i < 1000; ++i) ++estados[intentar("10.5." + std::to_string(i % 200 / 100) + "." + std::to_string(i % 100), "0000")];
+  EXPECT_EQ(estados[401], 20);
+  EXPECT_EQ(estados[429], 980);
+  EXPECT_EQ(intentar("10.6.0.1", "4321"), 429);
+  ASSERT_EQ(avisos.size(), 1u) << "una línea por racha";
+  EXPECT_NE(avisos[0].find("Demasiados PIN incorrectos desde la red (20 en 10 minutos"), std::string::npos) << avisos[0];
+  EXPECT_NE(avisos[0].find(fechaHoraLocal().substr(0, 10)), std::string::npos) << "lleva la fecha";
+  // La ventana corre: el fallo más viejo sale a los 10 minutos y entra uno nuevo.
+  reloj.avanzar(std::chrono::minutes(10));
+  EXPECT_EQ(intentar("10.6.0.1", "4321"), 200);
+  ponerAvisoConsola(nullptr);
 }

@@ -189,6 +189,22 @@ TEST(Cargar, CasosDelArranque) {
   }
 }
 
+TEST(Cargar, UnPuertoImposibleArrancaConElDeFabrica) {
+  for (std::int64_t puerto : {70000, -1}) {
+    CarpetaTemporal dir;
+    prueba::escribir(dir.archivo("config.json"), R"({"titulo":"Casa","puerto":)" + std::to_string(puerto) + "}");
+    cfgDir = dir.ruta();
+    testing::internal::CaptureStdout();
+    cargarArchivoConfig();
+    std::string salida = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(salida, "config.json tiene el puerto " + std::to_string(puerto) +
+                          ", que no es válido (va de 1 a 65535); se usa el 8765.\n");
+    Config c = copiaConfig();
+    EXPECT_EQ(c.Puerto, 8765);
+    EXPECT_EQ(c.Titulo, "Casa") << "lo demás se conserva";
+  }
+}
+
 TEST(Cargar, ElConfigDeLaCarpetaActualGanaAlDelPrograma) {
   CarpetaTemporal dir;
   prueba::escribir(dir.archivo("config.json"), R"({"titulo":"Aquí"})");

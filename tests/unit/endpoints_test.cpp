@@ -180,3 +180,37 @@ TEST(Restablecer, VuelveLaFabricaConservandoPinYPuerto) {
   ASSERT_TRUE(escribirJson(configAJson(esperado), a, {.sangrado = true}));
   EXPECT_EQ(prueba::leer(dir.archivo("config.json")), a);
 }
+
+TEST(Endpoints, ElPuertoYElPinFijoQueNoSirvenNoSeGuardan) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  ASSERT_EQ(guardarConfig(), std::nullopt);
+  const std::string pinMalo = "{\"error\":\"pin_malo\",\"mensaje\":\"El PIN fijo debe tener 4 dígitos, o déjalo vacío.\"}\n";
+  const std::string puertoMalo = "{\"error\":\"puerto_malo\",\"mensaje\":\"El puerto debe ser un número del 1 al 65535.\"}\n";
+  struct Caso {
+    const char* nombre;
+    std::function<void(Json&)> cambio;
+    int estado;
+    std::string cuerpo;        // vacío: no se mira
+    std::int64_t puertoFinal;  // 0: no se mira
+  } casos[] = {
+      {"puerto 70000", [](Json& j) { j["puerto"] = 70000; }, 400, puertoMalo, 0},
+      {"puerto -1", [](Json& j) { j["puerto"] = -1; }, 400, puertoMalo, 0},
+      {"PIN con letras", [](Json& j) { j["pin"] = "abcd"; }, 400, pinMalo, 0},
+      {"PIN corto", [](Json& j) { j["pin"] = "12"; }, 400, pinMalo, 0},
+      {"PIN con blancos", [](Json& j) { j["pin"] = " 1234 "; }, 400, pinMalo, 0},
+      {"PIN de cuatro NUL", [](Json& j) { j["pin"] = std::string(4, '\0'); }, 400, pinMalo, 0},
+      {"puerto 0 es el de fábrica", [](Json& j) { j["puerto"] = 0; }, 200, "", 8765},
+      {"puerto 80", [](Json& j) { j["puerto"] = 80; }, 200, "", 80},
+      {"puerto 8765", [](Json& j) { j["puerto"] = 8765; }, 200, "", 8765},
+      {"PIN de cuatro cifras", [](Json& j) { j["pin"] = "0042"; }, 200, "", 0},
+  };
+  for (const auto& c : casos) {
+    std::string antes = prueba::leer(dir.archivo("config.json"));
+    auto r = guardarConfigHandler(post(registroActual(c.cambio)));
+    EXPECT_EQ(r.estado, c.estado) << c.nombre << r.cuerpo;
+    if (!c.cuerpo.empty()) EXPECT_EQ(r.cuerpo, c.cuerpo) << c.nombre;
+    if (c.estado != 200) EXPECT_EQ(prueba::leer(dir.archivo("config.json")), antes) << c.nombre;
+    if (c.puertoFinal) EXPECT_EQ(copiaConfig().Puerto, c.puertoFinal) << c.nombre;
+  }
+}

@@ -52,6 +52,8 @@ TEST(DecodificarAccion, CamposYFallosSueltos) {
       {R"({"accion":"volumen","nivel":50.5})", {"volumen", "", "", 0}},
       {R"({"accion":"volumen","nivel":99999999999999999999})", {"volumen", "", "", 0}},
       {R"({"accion":"boton","id":7})", {"boton", "", "", 0}},
+      {R"({"accion":"volumen","nivel":1e400,"valor":"x"})", {"volumen", "", "x", 0}},
+      {R"({"accion":"boton","id":"1e400","nivel":-1E999})", {"boton", "1e400", "", 0}},
       {R"({"accion":"x","accion":"rapida","AcCion":"otra","valor":"bloquear"})", {"rapida", "", "bloquear", 0}},
       {R"({"accion":"boton","id":"a"} y basura detrás)", {"boton", "a", "", 0}},
       {"", {}},

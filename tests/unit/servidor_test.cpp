@@ -62,7 +62,10 @@ class Cliente {
              std::string cuerpo = {}) {
     http::request<http::string_body> req{metodo, ruta, 11};
     req.set(http::field::host, host_);
-    for (auto& [k, v] : cab) req.set(k, v);
+    for (auto& [k, v] : cab) {
+      if (igualesSinMayusculas(k, "Host")) req.set(http::field::host, v);
+      else req.insert(k, v);  // una cabecera repetida llega repetida
+    }
     req.body() = std::move(cuerpo);
     req.prepare_payload();
     http::write(socket_, req);
@@ -165,6 +168,14 @@ TEST(Servidor, PeticionesDeOtraPaginaSeRechazanSinTocarLosAjustes) {
       {"Sec-Fetch-Site manda sobre Origin", http::verb::post, "/api/config",
        {{"Sec-Fetch-Site", "cross-site"}, {"Origin", "http://" + host}}, 403},
       {"GET cruzado se atiende", http::verb::get, "/api/panel", {{"Sec-Fetch-Site", "cross-site"}}, 200},
+      {"same-origin con Origin ajeno", http::verb::post, "/api/config",
+       {{"Sec-Fetch-Site", "same-origin"}, {"Origin", "http://malo.example"}}, 403},
+      {"un segundo Origin tras el propio", http::verb::post, "/api/config",
+       {{"Origin", "http://" + host}, {"Origin", "http://malo.example"}}, 403},
+      {"dos Sec-Fetch-Site", http::verb::post, "/api/config", {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Site", "cross-site"}}, 403},
+      {"Origin https contra http", http::verb::post, "/api/config", {{"Origin", "https://" + host}}, 403},
+      {"Referer ajeno sin Origin", http::verb::post, "/api/restablecer", {{"Referer", "http://malo.example/x"}}, 403},
+      {"Referer con otro puerto", http::verb::post, "/api/config", {{"Referer", "http://127.0.0.1:1/configurar"}}, 403},
   };
   for (const auto& k : casos) {
     Cliente c(s.puerto());
@@ -182,6 +193,8 @@ TEST(Servidor, PeticionesDeOtraPaginaSeRechazanSinTocarLosAjustes) {
       {"mismo origen", {{"Sec-Fetch-Site", "same-origin"}}},
       {"escrito a mano", {{"Sec-Fetch-Site", "none"}}},
       {"Origin propio", {{"Origin", "http://" + host}}},
+      {"Origin y Sec-Fetch-Site propios", {{"Origin", "http://" + host}, {"Sec-Fetch-Site", "same-origin"}}},
+      {"Referer propio", {{"Referer", "http://" + host + "/configurar?x=1"}}},
       {"sin cabeceras", {}},
   };
   for (const auto& p : propios) {
@@ -396,4 +409,91 @@ TEST(Servidor, UnManejadorQueLanzaDaQuinientosYElServidorSigue) {
   boost::system::error_code ec;
   ociosas.back().read_some(asio::buffer(&b, 1), ec);
   EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+}
+
+TEST(Servidor, ElHostTieneQueNombrarEstePC) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  ASSERT_EQ(guardarConfig(), std::nullopt);
+  std::string antes = prueba::leer(dir.archivo("config.json"));
+  ServidorDePrueba s;
+  std::string p = std::to_string(s.puerto());
+  const std::string ajeno = "{\"error\":\"host_ajeno\",\"mensaje\":\"Petición rechazada: la dirección no es la de este PC.\"}\n";
+  struct Ruta {
+    http::verb metodo;
+    const char* ruta;
+  } rutas[] = {{http::verb::get, "/"},           {http::verb::get, "/configurar"},      {http::verb::get, "/temas.css"},
+               {http::verb::get, "/logo.png"},   {http::verb::post, "/api/login"},      {http::verb::get, "/api/panel"},
+               {http::verb::get, "/api/config"}, {http::verb::post, "/api/config"},     {http::verb::post, "/api/restablecer"},
+               {http::verb::post, "/api/accion"}, {http::verb::get, "/api/estado"},     {http::verb::get, "/api/clima"},
+               {http::verb::get, "/otra"}};
+  for (const auto& r : rutas) {
+    Cliente c(s.puerto());
+    auto resp = c.pedir(r.metodo, r.ruta, {{"Host", "malo.example:" + p}}, R"({"pin":"4321","titulo":"x"})");
+    EXPECT_EQ(resp.estado, 403) << r.ruta;
+    EXPECT_EQ(resp.msg.body(), ajeno) << r.ruta;
+  }
+  std::string nombre = nombreEquipo();
+  ASSERT_FALSE(nombre.empty());
+  auto mayusculas = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+  };
+  struct Caso {
+    const char* nombre;
+    std::vector<std::pair<std::string, std::string>> cab;
+    int estado;
+  } casos[] = {
+      {"localhost", {{"Host", "localhost:" + p}}, 200},
+      {"localhost sin puerto y con punto final", {{"Host", "LOCALHOST."}}, 200},
+      {"[::1]", {{"Host", "[::1]:" + p}}, 200},
+      {"nombre del equipo", {{"Host", nombre + ":" + p}}, 200},
+      {"nombre con dominio y en mayúsculas", {{"Host", mayusculas(nombre) + ".FRITZ.box:" + p}}, 200},
+      {"nombre con .local", {{"Host", nombre + ".local"}}, 200},
+      {"un nombre que empieza igual", {{"Host", nombre + "x.local"}}, 403},
+      {"lista de hosts", {{"Host", "localhost:" + p + ", malo.example"}}, 403},
+      {"puerto imposible", {{"Host", "localhost:99999"}}, 403},
+      {"IPv6 sin corchetes", {{"Host", "::1"}}, 403},
+      {"corchete sin cerrar", {{"Host", "[::1:" + p}}, 403},
+      {"vacío", {{"Host", ""}}, 403},
+      {"dos Host", {{"Host", "localhost"}, {"hOST", "localhost"}}, 403},
+      {"re-enlace de DNS", {{"Host", "evil.example:" + p}, {"Origin", "http://evil.example:" + p}}, 403},
+  };
+  for (const auto& k : casos) {
+    Cliente c(s.puerto());
+    http::request<http::string_body> req{http::verb::get, "/api/panel", 11};
+    for (auto& [n, v] : k.cab) req.insert(n, v);
+    http::write(c.socket(), req);
+    beast::flat_buffer b;
+    http::response<http::string_body> res;
+    http::read(c.socket(), b, res);
+    EXPECT_EQ(res.result_int(), static_cast<unsigned>(k.estado)) << k.nombre << ": " << res.body();
+  }
+  EXPECT_EQ(prueba::leer(dir.archivo("config.json")), antes);
+}
+
+TEST(Servidor, FormaAbsolutaYMetodosDesconocidos) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  ServidorDePrueba s;
+  std::string p = std::to_string(s.puerto());
+  auto enviar = [&](const std::string& crudo) {
+    Cliente c(s.puerto());
+    asio::write(c.socket(), asio::buffer(crudo));
+    beast::flat_buffer b;
+    http::response<http::string_body> res;
+    http::read(c.socket(), b, res);
+    return res;
+  };
+  auto panel = enviar("GET http://127.0.0.1:" + p + "/api/panel?x=1 HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n\r\n");
+  EXPECT_EQ(panel.result_int(), 200u);
+  EXPECT_EQ(panel[http::field::content_type], "application/json; charset=utf-8");
+  // La autoridad de la forma absoluta manda sobre la cabecera Host.
+  EXPECT_EQ(enviar("GET HTTP://malo.example/api/panel HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n\r\n").result_int(), 403u);
+  for (const char* metodo : {"CONNECT", "TRACE", "BREW", "PROPFIND"}) {
+    std::string destino = std::string(metodo) == "CONNECT" ? "127.0.0.1:" + p : "/api/panel";
+    auto r = enviar(std::string(metodo) + " " + destino + " HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n\r\n");
+    EXPECT_EQ(r.result_int(), 405u) << metodo;
+    EXPECT_EQ(r.body(), "{\"error\":\"metodo\"}\n") << metodo;
+  }
 }
