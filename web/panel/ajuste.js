@@ -35,11 +35,15 @@ function ajustarUno(el) {
 }
 
 function ajustarCajones() {
+  // Las marcas de la vista de escena sobresalen de su caja a propósito: no cuentan como contenido.
+  var rejilla = $('rejilla');
+  if (VISTA_ESCENA) { rejilla.classList.add('midiendo'); }
   objetivosAjuste().forEach(function (el) {
     if (!el.offsetWidth || !el.offsetHeight) { return; }
     if (window.getComputedStyle(el).display === 'none') { return; }
     ajustarUno(el);
   });
+  if (VISTA_ESCENA) { rejilla.classList.remove('midiendo'); }
 }
 
 window.ajustarCajones = ajustarCajones;

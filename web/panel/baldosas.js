@@ -177,11 +177,13 @@ function htmlAcciones(w) {
   return s + '</div>';
 }
 
-function htmlCalendario() {
+/* soloMes: la cabecera es el nombre del mes en mayúsculas, sin el año (escena "cristal"). */
+function htmlCalendario(soloMes) {
   var hoy = new Date();
   var anio = hoy.getFullYear(), mes = hoy.getMonth();
   var nombre = MESES[mes];
-  var s = '<div class="cal-mes">' + nombre.charAt(0).toUpperCase() + nombre.slice(1) + ' ' + anio + '</div><div class="cal-rejilla">';
+  var cabecera = soloMes ? nombre.toUpperCase() : nombre.charAt(0).toUpperCase() + nombre.slice(1) + ' ' + anio;
+  var s = '<div class="cal-mes">' + cabecera + '</div><div class="cal-rejilla">';
   ['D', 'L', 'M', 'X', 'J', 'V', 'S'].forEach(function (l) { s += '<div class="cal-celda cal-letra">' + l + '</div>'; });
   var primero = new Date(anio, mes, 1).getDay();
   var dias = new Date(anio, mes + 1, 0).getDate();
@@ -236,7 +238,7 @@ function htmlWidget(w) {
     case 'texto':
       return (w.nombre ? etiqueta(w.nombre) : '') + '<div class="nota-texto">' + esc(textoOpcion(w, 'texto')) + '</div>';
     case 'escena':
-      return '<div class="escena" data-escena="' + esc(opcion(w, 'estilo', 'gaming')) + '"></div>';
+      return htmlEscena(w);
     default:
       return etiqueta(w.nombre || w.tipo);
   }

@@ -22,6 +22,9 @@ function conectarControles() {
   cada('[data-rapida]', function (el) {
     el.addEventListener('click', function () { enviarAccion({ accion: 'rapida', valor: el.getAttribute('data-rapida') }); });
   });
+  cada('[data-configurar]', function (el) {
+    el.addEventListener('click', function () { window.location.href = '/configurar'; });
+  });
   cada('.recordatorio', function (el) {
     el.addEventListener('click', function () {
       var hecho = el.classList.toggle('hecho');

@@ -1,59 +1,110 @@
-// Maquinaria de las escenas: vista de escena, cajas añadidas y disposición guardada de las cajas.
-var TEMA_ESCENA = {
-  gaming: 'gaming', hud: 'hud', claro: 'claro', azul: 'azul', verde: 'didoraziz',
-  violeta: 'violeta', naranja: 'naranja', casa: 'colores', cristal: 'cristal'
+// Maquinaria de las escenas: marcado de la escena, cajas añadidas, disposición guardada y marcas de la vista de escena.
+var ESCENAS = {
+  gaming: htmlEscenaGaming, hud: htmlEscenaHud, claro: htmlEscenaClaro, azul: htmlEscenaAzul, verde: htmlEscenaVerde,
+  violeta: htmlEscenaVioleta, naranja: htmlEscenaNaranja, casa: htmlEscenaCasa, cristal: htmlEscenaCristal
 };
 
-function decodificar(s) {
-  try { return decodeURIComponent(s.replace(/\+/g, ' ')); } catch (e) { return s; }
-}
-
 function leerVistaEscena() {
-  var q = window.location.search || '';
-  if (q.indexOf('vista=escena') < 0) { return null; }
-  var p = {};
-  q.replace(/^\?/, '').split('&').forEach(function (par) {
-    if (!par) { return; }
-    var i = par.indexOf('=');
-    var k = decodificar(i < 0 ? par : par.slice(0, i));
-    if (!Object.prototype.hasOwnProperty.call(p, k)) { p[k] = i < 0 ? '' : decodificar(par.slice(i + 1)); }
-  });
-  function json(nombre, defecto, lista) {
-    if (!Object.prototype.hasOwnProperty.call(p, nombre)) { return defecto; }
-    try {
-      var v = JSON.parse(p[nombre]);
-      if (lista ? Array.isArray(v) : (v !== null && typeof v === 'object' && !Array.isArray(v))) { return v; }
-    } catch (e) { /* se queda el valor por defecto */ }
-    return defecto;
+  return parametrosVista(window.location.search);
+}
+
+/* Lugar de una caja en porcentaje de la escena; "der" la ancla al borde derecho. */
+function lugar(l, t, w, h, der) {
+  return (der ? 'right:' : 'left:') + l + '%;top:' + t + '%;width:' + w + '%;height:' + h + '%';
+}
+
+/* El contenedor de una escena con sus cajas, en el orden fijo de su tabla. */
+function contenedorEscena(estilo, clase, cajas) {
+  return '<div class="escena ' + clase + '" data-escena="' + estilo + '">' + cajas.join('') + '</div>';
+}
+
+function htmlEscena(w) {
+  var estilo = estiloEscena(opcion(w, 'estilo', 'gaming'));
+  var s = ESCENAS[estilo]();
+  var fin = s.lastIndexOf('</div>');
+  return s.slice(0, fin) + htmlExtrasEscena(w, estilo) + s.slice(fin);
+}
+
+function htmlContenidoExtra(r) {
+  if (r.tipo === 'acceso') {
+    return '<div class="esc-extra-acceso"><span class="esc-extra-icono" style="background:' + esc(r.color) + '">' + esc(r.icono) + '</span>' +
+      '<span class="esc-extra-nombre">' + esc(r.nombre) + '</span></div>';
   }
-  var o = p.orientacion;
-  return {
-    estilo: p.estilo ? p.estilo : 'gaming',
-    cajas: json('cajas', {}, false),
-    ocultas: json('ocultas', [], true),
-    extras: json('extras', [], true),
-    orientacion: o === 'vertical' || o === 'horizontal' ? o : ''
-  };
+  // Una escena dentro de otra no se dibuja: solo su nombre.
+  if (r.tipo === 'escena') { return etiqueta(r.nombre || r.tipo); }
+  return htmlWidget(r);
 }
 
-function configVistaEscena() {
-  var v = VISTA_ESCENA;
-  return {
-    titulo: 'ZUNEL VIZI',
-    tema: Object.prototype.hasOwnProperty.call(TEMA_ESCENA, v.estilo) ? TEMA_ESCENA[v.estilo] : 'zunel',
-    columnas: 16, filas: 11, barra_lateral: false,
-    widgets: [{
-      id: 'escena-vista', tipo: 'escena', nombre: 'Escena', x: 0, y: 0, w: 16, h: 11, visible: true, forma: 'sin_fondo',
-      opciones: { estilo: v.estilo, cajas: v.cajas, ocultas: v.ocultas, extras: v.extras }
-    }]
-  };
+function htmlExtrasEscena(w, estilo) {
+  var lista = opcion(w, 'extras', []);
+  if (!Array.isArray(lista)) { return ''; }
+  var s = '';
+  lista.forEach(function (e) {
+    if (!e || typeof e !== 'object') { return; }
+    var quitada = e.visible === false;
+    if (quitada && !VISTA_ESCENA) { return; }
+    var r = registroExtra(e);
+    var id = esc(r.id);
+    var g = geometriaExtra(e);
+    s += '<div class="esc-extra esc-extra-' + esc(estilo) + (estilo === 'gaming' ? ' esc-octogono' : '') + '" data-extra="' + id + '"' +
+      (r.tipo === 'acceso' ? ' data-extra-acceso="' + id + '"' : '') +
+      ' style="' + lugar(g[0], g[1], g[2], g[3]) + (quitada ? ';display:none' : '') + '">' + htmlContenidoExtra(r) + '</div>';
+  });
+  return s;
 }
 
-/* Punto de enganche de las escenas: sus cajas y su geometría guardada llegan con su propio trabajo. */
+/* Rectángulo de cada caja en porcentaje de la escena, medido antes de tocar nada. */
+function medirCajas(cont, cajas) {
+  var r = cont.getBoundingClientRect();
+  return cajas.map(function (c) {
+    var b = c.getBoundingClientRect();
+    if (r.width > 0 && r.height > 0 && (b.width > 0 || b.height > 0)) {
+      return [(b.left - r.left) * 100 / r.width, (b.top - r.top) * 100 / r.height, b.width * 100 / r.width, b.height * 100 / r.height];
+    }
+    var st = c.style, v = [st.left, st.top, st.width, st.height];
+    if (v.every(function (x) { return /^-?[0-9.]+%$/.test(x); })) { return v.map(parseFloat); }
+    return null;
+  });
+}
+
+function ponerLugar(c, g) {
+  c.style.left = g[0] + '%';
+  c.style.top = g[1] + '%';
+  c.style.width = g[2] + '%';
+  c.style.height = g[3] + '%';
+  c.style.right = 'auto';
+  c.style.bottom = 'auto';
+  c.style.marginLeft = '0';
+}
+
+function decorarCaja(c) {
+  c.classList.add('caja-editable');
+  var x = document.createElement('span');
+  x.className = 'caja-eliminar';
+  x.textContent = '×';
+  var t = document.createElement('span');
+  t.className = 'caja-tirador';
+  c.appendChild(x);
+  c.appendChild(t);
+}
+
 function aplicarCajasEscena(el, w, vertical) {
   var cont = el.querySelector('.escena');
   if (!cont) { return; }
-  for (var i = 0; i < cont.children.length; i++) {
-    cont.children[i].setAttribute('data-caja', String(i));
-  }
+  var cajas = Array.prototype.slice.call(cont.children);
+  var guardadas = opcion(w, 'cajas', null);
+  var ocultas = opcion(w, 'ocultas', []);
+  var bases = medirCajas(cont, cajas);
+  cajas.forEach(function (c, i) {
+    c.setAttribute('data-caja', String(i));
+    var g = geometriaGuardada(guardadas, i);
+    var base = g || bases[i];
+    if (vertical && base) {
+      ponerLugar(c, transponer(base));
+    } else if (g) {
+      ponerLugar(c, g);
+    }
+    if (!c.hasAttribute('data-extra') && estaOculta(ocultas, i)) { c.style.display = 'none'; }
+    if (VISTA_ESCENA) { decorarCaja(c); }
+  });
 }

@@ -80,7 +80,7 @@ function cargarTodo() {
 function cargarPanel() {
   if (VISTA_ESCENA) {
     if (!configActual) {
-      configActual = configVistaEscena();
+      configActual = configVistaEscena(VISTA_ESCENA);
       configTexto = JSON.stringify(configActual);
       renderizar();
     }

@@ -85,9 +85,9 @@ function iconoClima(c) {
   return '🌧️';
 }
 
-/* global module */
+/* Para que node cargue y pruebe estas reglas tal cual. */
 if (typeof module !== 'undefined') {
-  module.exports = {
+  module.exports = { // eslint-disable-line no-undef
     MESES: MESES, DIAS: DIAS, esc: esc, opcion: opcion, numero: numero, redondear: redondear, esNumero: esNumero,
     limpiarClase: limpiarClase, dos: dos, enteroPositivo: enteroPositivo, urlCSS: urlCSS, textoOpcion: textoOpcion,
     formatoUptime: formatoUptime, datosMetricas: datosMetricas, limitar: limitar, iconoClima: iconoClima
