@@ -94,7 +94,8 @@ function aplicarCajasEscena(el, w, vertical) {
   var cajas = Array.prototype.slice.call(cont.children);
   var guardadas = opcion(w, 'cajas', null);
   var ocultas = opcion(w, 'ocultas', []);
-  var bases = medirCajas(cont, cajas);
+  // La medida solo sirve para trasponer: en horizontal se ahorra una maquetación a mitad del render.
+  var bases = vertical ? medirCajas(cont, cajas) : [];
   cajas.forEach(function (c, i) {
     c.setAttribute('data-caja', String(i));
     var g = geometriaGuardada(guardadas, i);

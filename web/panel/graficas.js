@@ -41,11 +41,10 @@ function dibujarOnda(ctx, serie, color, W, H) {
   ctx.shadowBlur = 0;
 }
 
-function dibujarGrafica(cv, acento) {
-  var p = cv.parentNode;
-  if (!p) { return; }
-  var W = p.clientWidth - 40;
-  var alto = p.clientHeight;
+/* medida: [ancho, alto] del padre por dentro del borde, leída antes de dibujar ninguna. */
+function dibujarGrafica(cv, acento, medida) {
+  var W = medida[0] - 40;
+  var alto = medida[1];
   var a = parseFloat(cv.getAttribute('data-alto'));
   var H = isFinite(a) ? Math.max(36, alto * a / 100) : Math.max(60, alto - 96);
   if (W < 60) { return; }
@@ -95,5 +94,12 @@ function dibujarGraficas() {
   var l = document.querySelectorAll('canvas[data-grafica]');
   if (!l.length) { return; }
   var acento = colorAcento();
-  for (var i = 0; i < l.length; i++) { dibujarGrafica(l[i], acento); }
+  // Todas las medidas primero: cambiar el alto de un lienzo obligaría a maquetar antes de medir el siguiente.
+  var medidas = Array.prototype.map.call(l, function (cv) {
+    var p = cv.parentNode;
+    return p ? [p.clientWidth, p.clientHeight] : null;
+  });
+  for (var i = 0; i < l.length; i++) {
+    if (medidas[i]) { dibujarGrafica(l[i], acento, medidas[i]); }
+  }
 }

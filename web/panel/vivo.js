@@ -43,6 +43,9 @@ function actualizarEstadoUI() {
   if (!datosEstado) { return; }
   var e = datosEstado;
   var m = datosMetricas(e);
+  // El acento se lee antes de escribir nada: leerlo después obligaría a recalcular los estilos.
+  var segs = document.querySelectorAll('[data-seg]');
+  var acento = segs.length ? colorAcento() : '';
   function de(el, attr) { var k = el.getAttribute(attr); return Object.prototype.hasOwnProperty.call(m, k) ? m[k] : null; }
   todos('[data-valor]', function (el) { var d = de(el, 'data-valor'); if (d) { ponerTexto(el, d.valor); } });
   todos('[data-barra]', function (el) { var d = de(el, 'data-barra'); if (d) { ponerEstilo(el, 'width', Math.round(numero(d.p)) + '%'); } });
@@ -54,9 +57,7 @@ function actualizarEstadoUI() {
     var d = de(el, 'data-aguja-medidor');
     if (d) { ponerAtributo(el, 'transform', 'rotate(' + (-90 + 180 * limitar(d.p) / 100) + ' 100 108)'); }
   });
-  var segs = document.querySelectorAll('[data-seg]');
   if (segs.length) {
-    var acento = colorAcento();
     for (var i = 0; i < segs.length; i++) {
       var d = de(segs[i], 'data-seg');
       if (!d) { continue; }
