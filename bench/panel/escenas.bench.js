@@ -5,23 +5,15 @@
 // Uso: node bench/panel/escenas.bench.js   (ZUNEL_VIZI_BIN para otro binario)
 const { arrancarServidor } = require('../../tests/lib/servidor');
 const { abrirChromium } = require('../../tests/lib/chromium');
+const { resumen, medidorMemoria, panelListo, kb } = require('./comun');
 const { baldosa, cambiarConfig } = require('../../tests/lib/panel');
 const { ESTILOS_ESCENA, TEMA_ESCENA } = require('../../web/panel/reglas-escena');
-
-function resumen(l) {
-  const o = l.slice().sort((a, b) => a - b);
-  const p = (q) => o[Math.min(o.length - 1, Math.floor(q * o.length))];
-  return { mediana: p(0.5).toFixed(2), p90: p(0.9).toFixed(2), min: o[0].toFixed(2), max: o[o.length - 1].toFixed(2) };
-}
 
 async function main() {
   const servidor = await arrancarServidor();
   const nav = await abrirChromium();
-  const kb = (b) => (b / 1024).toFixed(0) + ' KiB';
   try {
-    const p = await nav.pagina(1024, 768);
-    await p.goto(servidor.url);
-    await p.waitForFunction(() => configActual !== null && document.getElementById('conexion').classList.contains('ok'));
+    const p = await panelListo(nav, servidor);
 
     // 1) Render de cada escena con sus ajustes reales: se pide "/api/panel" una vez y se renderiza n veces.
     console.log('renderizar() con una escena a toda la rejilla (ms, 40 muestras tras 5 de calentamiento):');
@@ -59,14 +51,7 @@ async function main() {
       c.widgets = [baldosa('escena', 'escena', 0, 0, 16, 11, { forma: 'sin_fondo', opciones: { estilo: 'casa' } })];
     });
     await p.evaluate(() => new Promise((r) => pedir('GET', '/api/panel', null, (d) => { configTexto = JSON.stringify(d); configActual = d; renderizar(); r(); })));
-    const cdp = await p.context().newCDPSession(p);
-    const medir = async () => {
-      await cdp.send('HeapProfiler.collectGarbage');
-      await cdp.send('HeapProfiler.collectGarbage');
-      const h = await cdp.send('Runtime.getHeapUsage');
-      const dom = await cdp.send('Memory.getDOMCounters');
-      return { heap: h.usedSize, nodos: dom.nodes, oyentes: dom.jsEventListeners };
-    };
+    const medir = await medidorMemoria(p);
     const ronda = () => p.evaluate(() => { for (let i = 0; i < 100; i++) renderizar(); });
     const medidas = [await medir()];
     for (let i = 0; i < 5; i++) {
