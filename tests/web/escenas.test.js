@@ -246,6 +246,8 @@ describe('contenido enlazado y controles de las escenas', () => {
     await p.click('.e2-menu:has-text("Energía")');
     await esperar(() => cuerpos.length === 3, 5000, 'la acción');
     assert.deepEqual(cuerpos[2], { accion: 'rapida', valor: 'pantalla' });
+    await p.click('[data-configurar]');
+    await p.waitForURL(/\/configurar$/);
     await p.close();
   });
 });
@@ -291,6 +293,7 @@ describe('vista de escena', () => {
       acceso: document.querySelector('[data-extra-acceso]').getAttribute('data-extra-acceso'),
       textos: Array.from(document.querySelectorAll('[data-extra]')).map((e) => e.textContent.replace(/×$/, '')),
       caja0: document.querySelector('[data-caja="0"]').style.left,
+      color: getComputedStyle(document.querySelector('.esc-extra-icono')).backgroundColor,
       anidadas: document.querySelectorAll('.escena .escena').length
     }));
     assert.equal(r.pwn, undefined);
@@ -304,6 +307,7 @@ describe('vista de escena', () => {
     assert.equal(r.textos[3], 'Otra escena');
     assert.equal(r.anidadas, 0);
     assert.equal(r.caja0, '1%');
+    assert.equal(r.color, 'rgb(247, 203, 1)', 'un color con marcado o declaraciones de más vuelve al de fábrica');
     assert.deepEqual(p.errores, []);
     await p.close();
   });

@@ -64,6 +64,14 @@ describe('geometría de las cajas', () => {
     assert.equal(r.estaOculta(null, 4), false);
   });
 
+  it('el color de una caja añadida solo pasa si es un color', () => {
+    const bien = ['#60a5fa', '#FFF', 'red', 'rgba(0, 0, 0, .5)', 'hsl(200, 50%, 40%)', ' #abc '];
+    const mal = ['red;position:fixed', 'url(x)', 'red" onclick="x', 'expression(alert(1))', '#12345678901', 'rgb(1,2,3);x:y', '', 7, null];
+    assert.deepEqual(bien.map((c) => r.colorSeguro(c, 'D')), ['#60a5fa', '#FFF', 'red', 'rgba(0, 0, 0, .5)', 'hsl(200, 50%, 40%)', '#abc']);
+    assert.deepEqual(mal.map((c) => r.colorSeguro(c, 'D')), mal.map(() => 'D'));
+    assert.equal(r.registroExtra({ color: 'red;left:0' }).color, '#f7cb01');
+  });
+
   it('una caja añadida se vuelve baldosa con los valores por defecto de una baldosa', () => {
     assert.deepEqual(r.registroExtra({ id: 'extra-1', tipo: 'acceso' }), {
       id: 'extra-1', tipo: 'acceso', nombre: '', visible: true, forma: 'redondeada', icono: '★', color: '#f7cb01',

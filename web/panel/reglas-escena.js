@@ -87,12 +87,19 @@ function estaOculta(ocultas, i) {
   return Array.isArray(ocultas) && ocultas.indexOf(i) >= 0;
 }
 
+/* Un color de una caja añadida va a un atributo style: en la vista de escena llega de una dirección que cualquiera
+   puede escribir, así que solo pasa un color (#hex, nombre, rgb/rgba/hsl/hsla) y no otras declaraciones. */
+function colorSeguro(c, defecto) {
+  var s = typeof c === 'string' ? c.trim() : '';
+  return /^(#[0-9a-fA-F]{3,8}|[a-zA-Z]{3,30}|(rgb|hsl)a?\([0-9.,%\s]+\))$/.test(s) ? s : defecto;
+}
+
 /* La baldosa que representa una caja añadida, con los valores por defecto de una baldosa. */
 function registroExtra(e) {
   function o(k, d) { return e[k] === undefined || e[k] === null ? d : e[k]; }
   return {
     id: o('id', ''), tipo: o('tipo', ''), nombre: o('nombre', ''), visible: true,
-    forma: o('forma', 'redondeada'), icono: o('icono', '★'), color: o('color', '#f7cb01'),
+    forma: o('forma', 'redondeada'), icono: o('icono', '★'), color: colorSeguro(e.color, '#f7cb01'),
     tipo_acceso: o('tipo_acceso', 'url'), target: o('target', ''),
     buscar: Array.isArray(e.buscar) ? e.buscar : [],
     opciones: e.opciones && typeof e.opciones === 'object' && !Array.isArray(e.opciones) ? e.opciones : {}
@@ -104,6 +111,6 @@ if (typeof module !== 'undefined') {
   module.exports = { // eslint-disable-line no-undef
     ESTILOS_ESCENA: ESTILOS_ESCENA, TEMA_ESCENA: TEMA_ESCENA, estiloEscena: estiloEscena, parametrosVista: parametrosVista,
     configVistaEscena: configVistaEscena, geometriaGuardada: geometriaGuardada, geometriaExtra: geometriaExtra,
-    transponer: transponer, estaOculta: estaOculta, registroExtra: registroExtra
+    transponer: transponer, estaOculta: estaOculta, colorSeguro: colorSeguro, registroExtra: registroExtra
   };
 }
