@@ -275,6 +275,18 @@ describe('vista de escena', () => {
     await p.close();
   });
 
+  it('las marcas miden lo mismo en toda caja sin zoom, tenga la caja la letra que tenga', async () => {
+    for (const estilo of ['gaming', 'casa', 'naranja']) {
+      const p = await vista({ estilo });
+      const anchos = await p.$$eval('.escena > *', (l) => l.filter((c) => !c.style.zoom && getComputedStyle(c).display !== 'none')
+        .map((c) => [c.querySelector(':scope > .caja-eliminar').getBoundingClientRect().width, c.querySelector(':scope > .caja-tirador').getBoundingClientRect().width]));
+      assert.ok(anchos.length > 3, estilo);
+      for (const a of anchos) { cerca(a[0], anchos[0][0], 0.5, estilo + ' cruz'); cerca(a[1], anchos[0][1], 0.5, estilo + ' tirador'); }
+      cerca(anchos[0][0], 0.044 * 768, 1, estilo + ': 4,4 vmin');
+      await p.close();
+    }
+  });
+
   it('parámetros hostiles: el marcado en ids, nombres, iconos, colores y estilo se ve como texto y no se ejecuta', async () => {
     const extras = [
       { id: '"><img src=x onerror="window.__pwn=1">', tipo: 'acceso', nombre: '<img src=x onerror=window.__pwn=2>', icono: '<b>x</b>',

@@ -1,6 +1,6 @@
 // Escena "casa": tablero de casa inteligente sobre la piel de colores, con baldosas que son botones.
 function htmlEscenaCasa() {
-  function cab(l, t, w, texto) { return e2caja('e2-cab', lugar(l, t, w, 7), '<span>' + texto + '</span>'); }
+  function cab(l, t, w, texto) { return e2caja('e2-cab', lugar(l, t, w, 7), '<span class="e2-cab-texto">' + texto + '</span>'); }
   function marco(lugarCaja, fondo, inner, extra) {
     return e2caja('e2-marco' + (extra ? ' ' + extra : ''), lugarCaja + ';background:' + fondo, inner);
   }

@@ -46,10 +46,10 @@ function htmlEscenaGaming() {
       '<circle class="esc-reloj-giro" cx="50" cy="50" r="59.8">' +
       '<animateTransform attributeName="transform" type="rotate" from="0 50 50" to="360 50 50" dur="60s" repeatCount="indefinite"></animateTransform></circle>' +
       '</svg><div class="esc-reloj-hora" data-reloj="24">--:--</div><div class="esc-reloj-fecha" data-fecha-corta>--</div></div></div>',
-    '<div class="esc-titulo-zona" style="right:3%;top:3.5%"><span>POWER</span></div>',
+    '<div class="esc-titulo-zona" style="right:3%;top:3.5%"><span class="esc-titulo-texto">POWER</span></div>',
     potenciaGaming(8, 'CPU', 'cpu'),
     potenciaGaming(33, 'RAM', 'ram'),
-    '<div class="esc-titulo-zona" style="right:3%;top:58.5%"><span>COOLING</span></div>',
+    '<div class="esc-titulo-zona" style="right:3%;top:58.5%"><span class="esc-titulo-texto">COOLING</span></div>',
     '<div class="esc-caja esc-octogono esc-refrigeracion" style="' + lugar(51, 63, 48, 30) + '">' + refrigeracion + '</div>',
     '<div class="esc-barra-iconos" style="left:50%;bottom:1.2%;width:44em;margin-left:-22em">' + htmlBarraHex([
       ['🔒', 'r', 'bloquear', 'Bloquear'], ['📷', 'r', 'captura', 'Captura'], ['⏮', 'm', 'anterior', 'Anterior'],
