@@ -11,7 +11,7 @@ function htmlEscenaVioleta() {
       '<button type="button" class="e2-lat-boton" data-rapida="explorador">▦</button><button type="button" class="e2-lat-boton" data-rapida="captura">📷</button>' +
       '<button type="button" class="e2-lat-boton" data-media="play">▶</button><button type="button" class="e2-lat-boton" data-rapida="ajustes">⚙</button>'),
     e2caja('e2-caja', lugar(11, 3, 87.5, 17),
-      '<div class="e2-fila e2-llena">' + htmlAnillo('cpu', '#ff7ac0', 'e2-anillo-fila') +
+      '<div class="e2-fila e2-llena e2-cabecera-violeta">' + htmlAnillo('cpu', '#ff7ac0', 'e2-anillo-fila') +
       '<div class="e2-columna" style="margin-left:2em"><div class="e2-tit">ZUNEL Vizi</div><div class="e2-sub" data-fecha>—</div>' +
       '<div class="e2-num" style="font-size:3.6em" data-reloj="24">--:--</div></div>' +
       '<div class="e2-grafica-fila">' + e2canvas('ondas', 70) + '</div><div class="e2-grafica-fila">' + e2canvas('lineas', 70) + '</div>' +
