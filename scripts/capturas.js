@@ -1,11 +1,14 @@
 'use strict';
-// Capturas para revisar a ojo: node scripts/capturas.js [carpeta] [chromium|webkit]  (por defecto build/capturas)
+// Capturas para revisar a ojo: node scripts/capturas.js [carpeta] [chromium|webkit] [filtro]  (por defecto build/capturas;
+// el filtro deja solo los casos cuyo nombre lo contiene, p. ej. "escena")
 const fs = require('node:fs');
 const path = require('node:path');
 const { arrancarServidor } = require('../tests/lib/servidor');
 const { abrirChromium } = require('../tests/lib/chromium');
 const { abrirWebKit } = require('../tests/lib/webkit');
-const { baldosa, cambiarConfig } = require('../tests/lib/panel');
+const { baldosa, cambiarConfig, responder } = require('../tests/lib/panel');
+
+const { TEMA_ESCENA, ESTILOS_ESCENA } = require('../web/panel/reglas-escena');
 
 const PIELES = ['zunel', 'claro', 'azul', 'gaming', 'hud', 'verde', 'violeta', 'grafito', 'colores', 'cristal', 'negro', 'didoraziz', 'naranja'];
 
@@ -37,22 +40,56 @@ const FORMAS = ['redondeada', 'cuadrada', 'pildora', 'circular', 'hexagonal', 'c
   .concat([baldosa('f-medidor', 'medidor', 4, 8, 4, 3, { forma: 'neon', color: '#ff7a1a', opciones: { metrica: 'ram' } }),
     baldosa('f-multi', 'multimedia', 8, 8, 8, 3, { forma: 'recortada', opciones: { silencio: false } })]);
 
+/* Una escena a toda la rejilla, como la ponen las plantillas, con su piel. */
+function escena(estilo, opciones) {
+  return [baldosa('escena-' + estilo, 'escena', 0, 0, 16, 11, { forma: 'sin_fondo', opciones: Object.assign({ estilo }, opciones || {}) })];
+}
+
+/* Cajas añadidas de cada tipo que se ven en las capturas de la vista de escena. */
+const EXTRAS = [
+  { id: 'extra-1', tipo: 'acceso', nombre: 'Navegador', icono: 'NA', color: '#60a5fa', l: 40, t: 40, w: 18, h: 12 },
+  { id: 'extra-2', tipo: 'reloj', nombre: 'Hora', l: 60, t: 40, w: 18, h: 20 }
+];
+
+/* En Chromium el clima es fijo: sin red el servidor no lo tiene y las escenas quedarían a medias. */
+const CLIMA = {
+  codigo: 2, temp: 21.4, ciudad: 'Bogotá', descripcion: 'Parcialmente nublado', lluvia: 20, min: 12, max: 22, humedad: 64, viento: 9,
+  horas: ['14:00', '15:00', '16:00', '17:00', '18:00'].map((hora, i) => ({ hora, codigo: [2, 3, 61, 2, 0][i], temp: 21 - i }))
+};
+
+/* [nombre, ancho, alto, tema, teléfono, baldosas, ruta] */
+function casos() {
+  const base = [['apaisado', 1024, 768, 'zunel', false], ['vertical', 768, 1024, 'zunel', false], ['telefono', 390, 844, 'zunel', true]]
+    .concat(PIELES.map((t) => ['piel-' + t, 1024, 768, t, false]))
+    .concat([['muestrario', 1024, 768, 'zunel', false, MUESTRARIO], ['formas', 1024, 768, 'zunel', false, FORMAS], ['formas-colores', 1024, 768, 'colores', false, FORMAS]]);
+  const escenas = [];
+  ESTILOS_ESCENA.forEach((e) => {
+    escenas.push(['escena-' + e + '-apaisado', 1024, 768, TEMA_ESCENA[e], false, escena(e, { extras: EXTRAS })]);
+    escenas.push(['escena-' + e + '-vertical', 768, 1024, TEMA_ESCENA[e], false, escena(e)]);
+  });
+  escenas.push(['escena-casa-telefono', 390, 844, 'colores', true, escena('casa')]);
+  escenas.push(['escena-gaming-vista', 1024, 768, 'zunel', false, [], '?vista=escena&estilo=gaming&ocultas=%5B4%5D&extras=' +
+    encodeURIComponent(JSON.stringify(EXTRAS))]);
+  return base.concat(escenas);
+}
+
 async function main() {
   const carpeta = path.resolve(process.argv[2] || path.join(__dirname, '..', 'build', 'capturas'));
   const cual = process.argv[3] || 'ambos';
   fs.mkdirSync(carpeta, { recursive: true });
   const servidor = await arrancarServidor();
-  const casos = [['apaisado', 1024, 768, 'zunel', false], ['vertical', 768, 1024, 'zunel', false], ['telefono', 390, 844, 'zunel', true]]
-    .concat(PIELES.map((t) => ['piel-' + t, 1024, 768, t, false]));
+  const filtro = process.argv[4] || '';
+  const lista = casos().filter((c) => c[0].includes(filtro));
   const configurar = async (tema, widgets) => cambiarConfig(servidor, (c) => { c.tema = tema; c.widgets = widgets || []; c.orientacion = ''; });
   try {
     if (cual !== 'webkit') {
       const nav = await abrirChromium();
-      for (const [nombre, ancho, alto, tema, telefono] of casos.concat([['muestrario', 1024, 768, 'zunel', false], ['formas', 1024, 768, 'zunel', false], ['formas-colores', 1024, 768, 'colores', false]])) {
-        await configurar(tema, nombre === 'muestrario' ? MUESTRARIO : nombre.startsWith('formas') ? FORMAS : []);
+      for (const [nombre, ancho, alto, tema, telefono, baldosas, ruta] of lista) {
+        await configurar(tema, baldosas);
         const p = await nav.pagina(ancho, alto);
         await p.addInitScript((t) => localStorage.setItem('vevodivuz_telefono', t ? '1' : '0'), telefono);
-        await p.goto(servidor.url);
+        await responder(p, '/api/clima', { cuerpo: CLIMA });
+        await p.goto(servidor.url + (ruta || ''));
         await p.waitForFunction(() => document.getElementById('conexion').classList.contains('ok'));
         await p.waitForTimeout(900);
         await p.screenshot({ path: path.join(carpeta, 'chromium-' + nombre + '.png') });
@@ -62,11 +99,11 @@ async function main() {
       await nav.cerrar();
     }
     if (cual !== 'chromium') {
-      for (const [nombre, ancho, alto, tema, telefono] of casos.concat([['muestrario', 1024, 768, 'zunel', false], ['formas', 1024, 768, 'zunel', false], ['formas-colores', 1024, 768, 'colores', false]])) {
-        await configurar(tema, nombre === 'muestrario' ? MUESTRARIO : nombre.startsWith('formas') ? FORMAS : []);
+      for (const [nombre, ancho, alto, tema, telefono, baldosas, ruta] of lista) {
+        await configurar(tema, baldosas);
         const wk = await abrirWebKit(ancho, alto);
         const s = wk.sesion;
-        await s.get(servidor.url);
+        await s.get(servidor.url + (ruta || ''));
         await s.executeScript('localStorage.setItem("vevodivuz_telefono", arguments[0] ? "1" : "0");', telefono);
         await s.navigate().refresh();
         const limite = Date.now() + 10000;

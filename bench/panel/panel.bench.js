@@ -5,20 +5,13 @@
 // Uso: node bench/panel/panel.bench.js   (ZUNEL_VIZI_BIN para otro binario)
 const { arrancarServidor } = require('../../tests/lib/servidor');
 const { abrirChromium } = require('../../tests/lib/chromium');
-
-function resumen(l) {
-  const o = l.slice().sort((a, b) => a - b);
-  const p = (q) => o[Math.min(o.length - 1, Math.floor(q * o.length))];
-  return { mediana: p(0.5).toFixed(2), p90: p(0.9).toFixed(2), min: o[0].toFixed(2), max: o[o.length - 1].toFixed(2) };
-}
+const { resumen, medidorMemoria, panelListo, kb } = require('./comun');
 
 async function main() {
   const servidor = await arrancarServidor();
   const nav = await abrirChromium();
   try {
-    const p = await nav.pagina(1024, 768);
-    await p.goto(servidor.url);
-    await p.waitForFunction(() => configActual !== null && document.getElementById('conexion').classList.contains('ok'));
+    const p = await panelListo(nav, servidor);
 
     // 1) Render desde la respuesta: se pide de verdad "/api/panel" y se cronometra desde su llegada.
     const tiempos = await p.evaluate((n) => new Promise((resolver) => {
@@ -41,14 +34,7 @@ async function main() {
     const cuadro = tiempos.slice(5).map((t) => t[1]);
 
     // 2) Memoria.
-    const cdp = await p.context().newCDPSession(p);
-    const medir = async () => {
-      await cdp.send('HeapProfiler.collectGarbage');
-      await cdp.send('HeapProfiler.collectGarbage');
-      const h = await cdp.send('Runtime.getHeapUsage');
-      const dom = await cdp.send('Memory.getDOMCounters');
-      return { heap: h.usedSize, nodos: dom.nodes, oyentes: dom.jsEventListeners };
-    };
+    const medir = await medidorMemoria(p);
     const ronda = () => p.evaluate(() => new Promise((resolver) => {
       let n = 0;
       (function estado() {
@@ -71,8 +57,7 @@ async function main() {
     const tras1 = await medir();
     await ronda();
     const tras2 = await medir();
-    const kb = (b) => (b / 1024).toFixed(0) + ' KiB';
-
+  
     console.log('Render del panel de fábrica desde la respuesta de /api/panel (ms, 35 muestras):');
     console.log('  hasta terminar renderizar() (con ajuste y gráficas):', JSON.stringify(resumen(sinc)));
     console.log('  hasta el siguiente cuadro pintado:                ', JSON.stringify(resumen(cuadro)));

@@ -63,4 +63,33 @@ function cerca(real, esperado, tolerancia, msg) {
     (msg || '') + ': ' + real + ' en vez de ' + esperado);
 }
 
-module.exports = { baldosa, cambiarConfig, responder, esperarRender, abrirPanel, geometria, cerca };
+/* Dirección de la vista de escena; los valores que no son texto van como JSON, codificados como los pone el editor. */
+function urlVistaEscena(base, parametros) {
+  const q = Object.keys(parametros).map((k) => {
+    const v = parametros[k];
+    return k + '=' + encodeURIComponent(typeof v === 'string' ? v : JSON.stringify(v));
+  });
+  return base + '?vista=escena' + (q.length ? '&' + q.join('&') : '');
+}
+
+/* Cada caja de la primera escena: número, caja añadida, visibilidad, rectángulo en % de la escena, estilo y zoom. */
+function cajasEscena(pagina) {
+  return pagina.evaluate(() => {
+    const esc = document.querySelector('#rejilla .escena');
+    const r = esc.getBoundingClientRect();
+    return Array.from(esc.children).map((c) => {
+      const b = c.getBoundingClientRect();
+      return {
+        caja: c.getAttribute('data-caja'),
+        extra: c.getAttribute('data-extra'),
+        visible: getComputedStyle(c).display !== 'none',
+        rect: [(b.left - r.left) * 100 / r.width, (b.top - r.top) * 100 / r.height, b.width * 100 / r.width, b.height * 100 / r.height],
+        estilo: [c.style.left, c.style.top, c.style.width, c.style.height],
+        zoom: c.style.zoom,
+        texto: c.textContent
+      };
+    });
+  });
+}
+
+module.exports = { baldosa, cambiarConfig, responder, esperarRender, abrirPanel, geometria, cerca, urlVistaEscena, cajasEscena };

@@ -1,0 +1,60 @@
+// Ajuste por zoom: encoge el contenido de cada baldosa o caja de escena que no cabe.
+function objetivosAjuste() {
+  var res = [];
+  var marcos = document.querySelectorAll('#rejilla > .widget');
+  for (var i = 0; i < marcos.length; i++) {
+    var escena = marcos[i].querySelector('.escena');
+    if (escena) {
+      for (var j = 0; j < escena.children.length; j++) { res.push(escena.children[j]); }
+    } else {
+      res.push(marcos[i]);
+    }
+  }
+  return res;
+}
+
+/* Un paso del ajuste de un elemento con sus medidas [visible alto, visible ancho, contenido alto, contenido ancho].
+   Devuelve el zoom nuevo, o 0 cuando ya cabe (2 px de tolerancia). */
+function pasoAjuste(zoom, m) {
+  var abajo = m[2] - m[0], lado = m[3] - m[1];
+  if (abajo <= 2 && lado <= 2) { return 0; }
+  var factor = 1;
+  if (abajo > 0 && m[2] > 0) { factor = Math.min(factor, m[0] / m[2]); }
+  if (lado > 0 && m[3] > 0) { factor = Math.min(factor, m[1] / m[3]); }
+  return Math.max(0.32, zoom * factor * 0.99);
+}
+
+function ponerZoom(el, zoom) {
+  el.style.zoom = String(zoom);
+  if (el.geometria) { ponerGeometria(el, zoom); }
+  if (el.altoFijo) {
+    el.style.height = (el.altoFijo / zoom) + 'px';
+    el.style.marginBottom = (12 / zoom) + 'px';
+  }
+}
+
+/* Hasta tres pasadas; en cada una se mide todo antes de escribir nada, así cuesta una sola maquetación
+   por pasada y no una por caja (una escena tiene hasta 21). Cada caja se ajusta por su cuenta. */
+function ajustarCajones() {
+  // Las marcas de la vista de escena sobresalen de su caja a propósito: no cuentan como contenido.
+  var rejilla = $('rejilla');
+  if (VISTA_ESCENA) { rejilla.classList.add('midiendo'); }
+  var activos = objetivosAjuste().filter(function (el) {
+    return el.offsetWidth && el.offsetHeight && window.getComputedStyle(el).display !== 'none';
+  }).map(function (el) { return { el: el, zoom: parseFloat(el.style.zoom) || 1 }; });
+  for (var paso = 0; paso < 3 && activos.length; paso++) {
+    var medidas = activos.map(function (a) { return [a.el.clientHeight, a.el.clientWidth, a.el.scrollHeight, a.el.scrollWidth]; });
+    var siguen = [];
+    activos.forEach(function (a, i) {
+      var z = pasoAjuste(a.zoom, medidas[i]);
+      if (!z) { return; }
+      a.zoom = z;
+      ponerZoom(a.el, z);
+      if (z > 0.321) { siguen.push(a); }
+    });
+    activos = siguen;
+  }
+  if (VISTA_ESCENA) { rejilla.classList.remove('midiendo'); }
+}
+
+window.ajustarCajones = ajustarCajones;
