@@ -6,43 +6,43 @@ const path = require('node:path');
 const { arrancarServidor } = require('../tests/lib/servidor');
 const { abrirChromium } = require('../tests/lib/chromium');
 const { abrirWebKit } = require('../tests/lib/webkit');
-const { baldosa, cambiarConfig, responder } = require('../tests/lib/panel');
+const { widget, cambiarConfig, responder } = require('../tests/lib/panel');
 
 const { TEMA_ESCENA, ESTILOS_ESCENA } = require('../web/panel/reglas-escena');
 
 const PIELES = ['zunel', 'claro', 'azul', 'gaming', 'hud', 'verde', 'violeta', 'grafito', 'colores', 'cristal', 'negro', 'didoraziz', 'naranja'];
 
-/* Una baldosa de cada tipo y estilo, para ver las que la disposición de fábrica no trae. */
+/* Un widget de cada tipo y estilo, para ver las que la disposición de fábrica no trae. */
 const MUESTRARIO = [
-  baldosa('reloj-an', 'reloj', 0, 0, 3, 5, { opciones: { estilo: 'analogico' } }),
-  baldosa('reloj-ci', 'reloj', 3, 0, 3, 3, { opciones: { estilo: 'circular', formato24: true } }),
-  baldosa('clima', 'clima', 6, 0, 4, 3, { opciones: { estilo_clima: 'horas', mostrar_humedad: true } }),
-  baldosa('tarjetas', 'estado', 10, 0, 6, 5, { opciones: { estilo: 'tarjetas' } }),
-  baldosa('anillos', 'estado', 3, 3, 7, 3, { opciones: { estilo: 'anillos' } }),
-  baldosa('degradadas', 'estado', 0, 5, 5, 3, { opciones: { estilo: 'degradadas', wifi: false } }),
-  baldosa('numeros', 'estado', 10, 5, 6, 2, { opciones: { estilo: 'numeros' } }),
-  baldosa('seg', 'medidor', 5, 6, 2, 3, { opciones: { estilo: 'segmentos' } }),
-  baldosa('aguja', 'medidor', 7, 6, 3, 3, { opciones: { estilo: 'aguja', metrica: 'ram' } }),
-  baldosa('grad', 'medidor', 10, 7, 2, 2, { opciones: { estilo: 'degradado', metrica: 'disco' } }),
-  baldosa('barra', 'medidor', 12, 7, 2, 2, { opciones: { estilo: 'barra', metrica: 'ram' } }),
-  baldosa('numero', 'medidor', 14, 7, 2, 2, { opciones: { estilo: 'numero' } }),
-  baldosa('dona', 'dona', 0, 8, 4, 3),
-  baldosa('grafica', 'grafica', 4, 9, 4, 2, { opciones: { estilo: 'ondas' } }),
-  baldosa('cal', 'calendario', 8, 9, 2, 2),
-  baldosa('rec', 'recordatorios', 10, 9, 3, 2, { opciones: { texto: 'Comprar pan\nLlamar a mamá' } }),
-  baldosa('nota', 'texto', 13, 9, 3, 2, { nombre: 'Nota', opciones: { texto: 'Volver a las 5\nRegar las plantas' } })
+  widget('reloj-an', 'reloj', 0, 0, 3, 5, { opciones: { estilo: 'analogico' } }),
+  widget('reloj-ci', 'reloj', 3, 0, 3, 3, { opciones: { estilo: 'circular', formato24: true } }),
+  widget('clima', 'clima', 6, 0, 4, 3, { opciones: { estilo_clima: 'horas', mostrar_humedad: true } }),
+  widget('tarjetas', 'estado', 10, 0, 6, 5, { opciones: { estilo: 'tarjetas' } }),
+  widget('anillos', 'estado', 3, 3, 7, 3, { opciones: { estilo: 'anillos' } }),
+  widget('degradadas', 'estado', 0, 5, 5, 3, { opciones: { estilo: 'degradadas', wifi: false } }),
+  widget('numeros', 'estado', 10, 5, 6, 2, { opciones: { estilo: 'numeros' } }),
+  widget('seg', 'medidor', 5, 6, 2, 3, { opciones: { estilo: 'segmentos' } }),
+  widget('aguja', 'medidor', 7, 6, 3, 3, { opciones: { estilo: 'aguja', metrica: 'ram' } }),
+  widget('grad', 'medidor', 10, 7, 2, 2, { opciones: { estilo: 'degradado', metrica: 'disco' } }),
+  widget('barra', 'medidor', 12, 7, 2, 2, { opciones: { estilo: 'barra', metrica: 'ram' } }),
+  widget('numero', 'medidor', 14, 7, 2, 2, { opciones: { estilo: 'numero' } }),
+  widget('dona', 'dona', 0, 8, 4, 3),
+  widget('grafica', 'grafica', 4, 9, 4, 2, { opciones: { estilo: 'ondas' } }),
+  widget('cal', 'calendario', 8, 9, 2, 2),
+  widget('rec', 'recordatorios', 10, 9, 3, 2, { opciones: { texto: 'Comprar pan\nLlamar a mamá' } }),
+  widget('nota', 'texto', 13, 9, 3, 2, { nombre: 'Nota', opciones: { texto: 'Volver a las 5\nRegar las plantas' } })
 ];
 
-/* Formas de baldosa y estilos de acceso directo. */
+/* Formas de widget y estilos de acceso directo. */
 const FORMAS = ['redondeada', 'cuadrada', 'pildora', 'circular', 'hexagonal', 'cristal', 'neon', 'recortada', 'sin_fondo']
-  .map((f, i) => baldosa('f-' + f, 'acceso', (i % 4) * 4, Math.floor(i / 4) * 3, 4, 3,
+  .map((f, i) => widget('f-' + f, 'acceso', (i % 4) * 4, Math.floor(i / 4) * 3, 4, 3,
     { nombre: f, icono: f.slice(0, 2).toUpperCase(), color: '#60a5fa', forma: f, opciones: { estilo: ['tarjeta', 'circular', 'icono', 'pildora'][i % 4] } }))
-  .concat([baldosa('f-medidor', 'medidor', 4, 8, 4, 3, { forma: 'neon', color: '#ff7a1a', opciones: { metrica: 'ram' } }),
-    baldosa('f-multi', 'multimedia', 8, 8, 8, 3, { forma: 'recortada', opciones: { silencio: false } })]);
+  .concat([widget('f-medidor', 'medidor', 4, 8, 4, 3, { forma: 'neon', color: '#ff7a1a', opciones: { metrica: 'ram' } }),
+    widget('f-multi', 'multimedia', 8, 8, 8, 3, { forma: 'recortada', opciones: { silencio: false } })]);
 
 /* Una escena a toda la rejilla, como la ponen las plantillas, con su piel. */
 function escena(estilo, opciones) {
-  return [baldosa('escena-' + estilo, 'escena', 0, 0, 16, 11, { forma: 'sin_fondo', opciones: Object.assign({ estilo }, opciones || {}) })];
+  return [widget('escena-' + estilo, 'escena', 0, 0, 16, 11, { forma: 'sin_fondo', opciones: Object.assign({ estilo }, opciones || {}) })];
 }
 
 /* Cajas añadidas de cada tipo que se ven en las capturas de la vista de escena. */
@@ -57,7 +57,7 @@ const CLIMA = {
   horas: ['14:00', '15:00', '16:00', '17:00', '18:00'].map((hora, i) => ({ hora, codigo: [2, 3, 61, 2, 0][i], temp: 21 - i }))
 };
 
-/* [nombre, ancho, alto, tema, teléfono, baldosas, ruta] */
+/* [nombre, ancho, alto, tema, teléfono, widgets, ruta] */
 function casos() {
   const base = [['apaisado', 1024, 768, 'zunel', false], ['vertical', 768, 1024, 'zunel', false], ['telefono', 390, 844, 'zunel', true]]
     .concat(PIELES.map((t) => ['piel-' + t, 1024, 768, t, false]))
@@ -84,8 +84,8 @@ async function main() {
   try {
     if (cual !== 'webkit') {
       const nav = await abrirChromium();
-      for (const [nombre, ancho, alto, tema, telefono, baldosas, ruta] of lista) {
-        await configurar(tema, baldosas);
+      for (const [nombre, ancho, alto, tema, telefono, widgets, ruta] of lista) {
+        await configurar(tema, widgets);
         const p = await nav.pagina(ancho, alto);
         await p.addInitScript((t) => localStorage.setItem('vevodivuz_telefono', t ? '1' : '0'), telefono);
         await responder(p, '/api/clima', { cuerpo: CLIMA });
@@ -99,8 +99,8 @@ async function main() {
       await nav.cerrar();
     }
     if (cual !== 'chromium') {
-      for (const [nombre, ancho, alto, tema, telefono, baldosas, ruta] of lista) {
-        await configurar(tema, baldosas);
+      for (const [nombre, ancho, alto, tema, telefono, widgets, ruta] of lista) {
+        await configurar(tema, widgets);
         const wk = await abrirWebKit(ancho, alto);
         const s = wk.sesion;
         await s.get(servidor.url + (ruta || ''));

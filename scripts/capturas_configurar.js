@@ -7,26 +7,26 @@ const { arrancarServidor } = require('../tests/lib/servidor');
 const { abrirChromium } = require('../tests/lib/chromium');
 const { abrirWebKit } = require('../tests/lib/webkit');
 const { esperar } = require('../tests/lib/esperar');
-const { baldosa, cambiarConfig } = require('../tests/lib/panel');
+const { widget, cambiarConfig } = require('../tests/lib/panel');
 const { abrirConfigurar } = require('../tests/lib/configurar');
 
 /* Un cuadro de cada tipo, más uno oculto encima de la escena para ver cómo se dibuja. */
 const MUESTRA = [
-  baldosa('hora', 'hora_clima', 0, 0, 3, 4, { nombre: 'Hora y clima', opciones: { estilo: 'analogico' } }),
-  baldosa('reloj', 'reloj', 3, 0, 3, 2, { nombre: 'Reloj' }),
-  baldosa('clima', 'clima', 6, 0, 3, 2, { nombre: 'Clima', opciones: { estilo_clima: 'horas' } }),
-  baldosa('estado', 'estado', 9, 0, 7, 2, { nombre: 'Estado del PC', opciones: { estilo: 'anillos', wifi: false } }),
-  baldosa('medidor', 'medidor', 3, 2, 2, 2, { nombre: 'CPU', color: '#38bdf8', opciones: { estilo: 'aguja' } }),
-  baldosa('grafica', 'grafica', 5, 2, 4, 2, { nombre: 'Gráfica', opciones: { estilo: 'ondas' } }),
-  baldosa('acceso', 'acceso', 9, 2, 3, 2, { nombre: 'Navegador', icono: 'W', color: '#4ade80', tipo_acceso: 'programa', buscar: ['chrome.exe', 'firefox.exe'] }),
-  baldosa('multi', 'multimedia', 12, 2, 4, 2, { nombre: 'Multimedia', opciones: { silencio: false } }),
-  baldosa('acciones', 'acciones', 0, 4, 4, 3, { nombre: 'Acciones rápidas', opciones: { acciones: ['bloquear', 'silencio'] } }),
-  baldosa('nota', 'texto', 4, 4, 3, 3, { nombre: 'Nota', opciones: { texto: 'Volver a las 5' } }),
-  baldosa('cal', 'calendario', 7, 4, 3, 3, { nombre: 'Calendario' }),
-  baldosa('rec', 'recordatorios', 10, 4, 3, 3, { nombre: 'Recordatorios', opciones: { texto: 'Comprar pan\nLlamar a mamá' } }),
-  baldosa('dona', 'dona', 13, 4, 3, 3, { nombre: 'Dona' }),
-  baldosa('escena', 'escena', 0, 7, 16, 4, { nombre: 'Escena', forma: 'sin_fondo', opciones: { estilo: 'hud' } }),
-  baldosa('oculto', 'acceso', 2, 8, 3, 2, { nombre: 'Oculto', visible: false, icono: 'O', color: '#f87171' })
+  widget('hora', 'hora_clima', 0, 0, 3, 4, { nombre: 'Hora y clima', opciones: { estilo: 'analogico' } }),
+  widget('reloj', 'reloj', 3, 0, 3, 2, { nombre: 'Reloj' }),
+  widget('clima', 'clima', 6, 0, 3, 2, { nombre: 'Clima', opciones: { estilo_clima: 'horas' } }),
+  widget('estado', 'estado', 9, 0, 7, 2, { nombre: 'Estado del PC', opciones: { estilo: 'anillos', wifi: false } }),
+  widget('medidor', 'medidor', 3, 2, 2, 2, { nombre: 'CPU', color: '#38bdf8', opciones: { estilo: 'aguja' } }),
+  widget('grafica', 'grafica', 5, 2, 4, 2, { nombre: 'Gráfica', opciones: { estilo: 'ondas' } }),
+  widget('acceso', 'acceso', 9, 2, 3, 2, { nombre: 'Navegador', icono: 'W', color: '#4ade80', tipo_acceso: 'programa', buscar: ['chrome.exe', 'firefox.exe'] }),
+  widget('multi', 'multimedia', 12, 2, 4, 2, { nombre: 'Multimedia', opciones: { silencio: false } }),
+  widget('acciones', 'acciones', 0, 4, 4, 3, { nombre: 'Acciones rápidas', opciones: { acciones: ['bloquear', 'silencio'] } }),
+  widget('nota', 'texto', 4, 4, 3, 3, { nombre: 'Nota', opciones: { texto: 'Volver a las 5' } }),
+  widget('cal', 'calendario', 7, 4, 3, 3, { nombre: 'Calendario' }),
+  widget('rec', 'recordatorios', 10, 4, 3, 3, { nombre: 'Recordatorios', opciones: { texto: 'Comprar pan\nLlamar a mamá' } }),
+  widget('dona', 'dona', 13, 4, 3, 3, { nombre: 'Dona' }),
+  widget('escena', 'escena', 0, 7, 16, 4, { nombre: 'Escena', forma: 'sin_fondo', opciones: { estilo: 'hud' } }),
+  widget('oculto', 'acceso', 2, 8, 3, 2, { nombre: 'Oculto', visible: false, icono: 'O', color: '#f87171' })
 ];
 
 const ANCHOS = [['escritorio', 1280, 900], ['telefono', 390, 844]];

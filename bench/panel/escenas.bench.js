@@ -6,7 +6,7 @@
 const { arrancarServidor } = require('../../tests/lib/servidor');
 const { abrirChromium } = require('../../tests/lib/chromium');
 const { resumen, medidorMemoria, panelListo, kb } = require('./comun');
-const { baldosa, cambiarConfig } = require('../../tests/lib/panel');
+const { widget, cambiarConfig } = require('../../tests/lib/panel');
 const { ESTILOS_ESCENA, TEMA_ESCENA } = require('../../web/panel/reglas-escena');
 
 async function main() {
@@ -21,7 +21,7 @@ async function main() {
       await cambiarConfig(servidor, (c) => {
         c.tema = TEMA_ESCENA[estilo];
         c.orientacion = '';
-        c.widgets = [baldosa('escena', 'escena', 0, 0, 16, 11, { forma: 'sin_fondo', opciones: { estilo } })];
+        c.widgets = [widget('escena', 'escena', 0, 0, 16, 11, { forma: 'sin_fondo', opciones: { estilo } })];
       });
       const tiempos = await p.evaluate((n) => new Promise((resolver) => {
         pedir('GET', '/api/panel', null, (d) => {
@@ -48,7 +48,7 @@ async function main() {
     // 2) Memoria tras renders repetidos de "casa".
     await cambiarConfig(servidor, (c) => {
       c.tema = 'colores';
-      c.widgets = [baldosa('escena', 'escena', 0, 0, 16, 11, { forma: 'sin_fondo', opciones: { estilo: 'casa' } })];
+      c.widgets = [widget('escena', 'escena', 0, 0, 16, 11, { forma: 'sin_fondo', opciones: { estilo: 'casa' } })];
     });
     await p.evaluate(() => new Promise((r) => pedir('GET', '/api/panel', null, (d) => { configTexto = JSON.stringify(d); configActual = d; renderizar(); r(); })));
     const medir = await medidorMemoria(p);

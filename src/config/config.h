@@ -27,7 +27,7 @@ struct Widget {
   Json Opciones;  // objeto con las claves en orden de bytes, o null
 };
 
-// La lista de mosaicos nunca se cambia en su sitio: un cambio instala otra.
+// La lista de widgets nunca se cambia en su sitio: un cambio instala otra.
 using ListaWidgets = std::shared_ptr<const std::vector<Widget>>;
 
 struct Config {

@@ -17,7 +17,7 @@ std::vector<Boton> accesosDefecto() {
 
 namespace {
 
-Widget mosaico(std::string id, std::string tipo, std::string nombre, std::int64_t x, std::int64_t y, std::int64_t w,
+Widget widget(std::string id, std::string tipo, std::string nombre, std::int64_t x, std::int64_t y, std::int64_t w,
                std::int64_t h, Json opciones = Json()) {
   Widget r;
   r.ID = std::move(id);
@@ -36,14 +36,14 @@ Widget mosaico(std::string id, std::string tipo, std::string nombre, std::int64_
 
 std::vector<Widget> widgetsDefecto(const std::vector<Boton>& accesos) {
   std::vector<Widget> r;
-  r.push_back(mosaico("hora-clima", "hora_clima", "Hora y clima", 0, 0, 4, 8,
+  r.push_back(widget("hora-clima", "hora_clima", "Hora y clima", 0, 0, 4, 8,
                       mapa({{"formato24", false}, {"mostrar_fecha", true}, {"mostrar_clima", true}})));
-  r.push_back(mosaico("estado", "estado", "Estado del PC", 4, 0, 12, 3,
+  r.push_back(widget("estado", "estado", "Estado del PC", 4, 0, 12, 3,
                       mapa({{"estilo", "barras"}, {"cpu", true}, {"ram", true}, {"disco", true}, {"wifi", true}})));
   for (std::size_t i = 0; i < accesos.size(); ++i) {
     const Boton& b = accesos[i];
     auto n = static_cast<std::int64_t>(i);
-    Widget w = mosaico("acceso-" + b.ID, "acceso", b.Nombre, 4 + 3 * (n % 4), 3 + 2 * (n / 4), 3, 2);
+    Widget w = widget("acceso-" + b.ID, "acceso", b.Nombre, 4 + 3 * (n % 4), 3 + 2 * (n / 4), 3, 2);
     w.Icono = b.Icono;
     w.Color = b.Color;
     w.TipoAcceso = b.Tipo;
@@ -52,8 +52,8 @@ std::vector<Widget> widgetsDefecto(const std::vector<Boton>& accesos) {
     w.Args = b.Args;
     r.push_back(std::move(w));
   }
-  r.push_back(mosaico("multimedia", "multimedia", "Multimedia", 0, 8, 10, 3, mapa({{"volumen", true}, {"silencio", true}})));
-  r.push_back(mosaico("acciones", "acciones", "Acciones rápidas", 10, 8, 6, 3,
+  r.push_back(widget("multimedia", "multimedia", "Multimedia", 0, 8, 10, 3, mapa({{"volumen", true}, {"silencio", true}})));
+  r.push_back(widget("acciones", "acciones", "Acciones rápidas", 10, 8, 6, 3,
                       mapa({{"acciones", Json::array({"bloquear", "captura", "pantalla"})}})));
   return r;
 }

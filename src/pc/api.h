@@ -19,7 +19,7 @@ struct PeticionAccion {
 // Un cuerpo roto, cortado por el límite o que no es objeto deja todo vacío.
 PeticionAccion decodificarAccion(std::string_view cuerpo);
 
-// El primer mosaico "acceso" con ese id, o la primera caja de una escena.
+// El primer widget "acceso" con ese id, o la primera caja de una escena.
 std::optional<Boton> buscarAcceso(const std::vector<Widget>& widgets, const std::string& id);
 
 Respuesta accion(const Peticion& r);

@@ -2,7 +2,7 @@
 // Ayudas comunes a las pruebas del panel en Chromium.
 const assert = require('node:assert/strict');
 
-function baldosa(id, tipo, x, y, w, h, extra) {
+function widget(id, tipo, x, y, w, h, extra) {
   return Object.assign({ id, tipo, nombre: id, visible: true, x, y, w, h }, extra || {});
 }
 
@@ -45,14 +45,14 @@ async function abrirPanel(nav, url, op) {
   return p;
 }
 
-/* Rectángulo de cada baldosa relativo a la rejilla, por su data-id. */
+/* Rectángulo de cada widget relativo a la rejilla, por su data-id. */
 function geometria(pagina) {
   return pagina.evaluate(() => {
     const r = document.getElementById('rejilla').getBoundingClientRect();
-    const res = { rejilla: { ancho: r.width, alto: r.height }, baldosas: {} };
+    const res = { rejilla: { ancho: r.width, alto: r.height }, widgets: {} };
     document.querySelectorAll('#rejilla > .widget').forEach((el) => {
       const b = el.getBoundingClientRect();
-      res.baldosas[el.getAttribute('data-id')] = { x: b.left - r.left, y: b.top - r.top, ancho: b.width, alto: b.height };
+      res.widgets[el.getAttribute('data-id')] = { x: b.left - r.left, y: b.top - r.top, ancho: b.width, alto: b.height };
     });
     return res;
   });
@@ -92,4 +92,4 @@ function cajasEscena(pagina) {
   });
 }
 
-module.exports = { baldosa, cambiarConfig, responder, esperarRender, abrirPanel, geometria, cerca, urlVistaEscena, cajasEscena };
+module.exports = { widget, cambiarConfig, responder, esperarRender, abrirPanel, geometria, cerca, urlVistaEscena, cajasEscena };

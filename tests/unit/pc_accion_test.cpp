@@ -91,16 +91,16 @@ TEST(BuscarAcceso, OrdenDeLaLista) {
     std::vector<Widget> widgets;
     const char* nombreEsperado;  // nullptr: ninguno
   } casos[] = {
-      {"el mosaico antes que la escena", {acceso("x", "Mosaico", "url", "u"), escena("e", Json::array({caja}))}, "Mosaico"},
-      {"la escena antes que el mosaico", {escena("e", Json::array({caja})), acceso("x", "Mosaico", "url", "u")}, "Caja"},
+      {"el widget antes que la escena", {acceso("x", "Widget", "url", "u"), escena("e", Json::array({caja}))}, "Widget"},
+      {"la escena antes que el widget", {escena("e", Json::array({caja})), acceso("x", "Widget", "url", "u")}, "Caja"},
       {"la primera caja de la primera escena",
        {escena("e1", Json::array({1, "x", caja, cajaB})), escena("e2", Json::array({cajaB}))}, "Caja"},
       {"el id de la escena no cuenta", {escena("x", Json::array({cajaB}))}, "Caja B"},
       {"caja de otro tipo no vale", {escena("e", Json::array({Json{{"id", "x"}, {"tipo", "texto"}}}))}, nullptr},
       {"id que no es texto no vale", {escena("e", Json::array({Json{{"id", 5}, {"tipo", "acceso"}}}))}, nullptr},
       {"extras que no es lista", {escena("e", Json{{"id", "x"}})}, nullptr},
-      {"mosaico de otro tipo con el id", {[] { Widget w = acceso("x", "Reloj", "", ""); w.Tipo = "reloj"; return w; }()}, nullptr},
-      {"un mosaico oculto también se lanza", {oculto}, "Oculto"},
+      {"widget de otro tipo con el id", {[] { Widget w = acceso("x", "Reloj", "", ""); w.Tipo = "reloj"; return w; }()}, nullptr},
+      {"un widget oculto también se lanza", {oculto}, "Oculto"},
       {"id con otras mayúsculas no es el mismo", {acceso("X", "Mayúscula", "url", "")}, nullptr},
       {"lista vacía", {}, nullptr},
   };

@@ -7,7 +7,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { arrancarServidor } = require('../lib/servidor');
 const { abrirChromium } = require('../lib/chromium');
-const { baldosa, cambiarConfig, abrirPanel, responder } = require('../lib/panel');
+const { widget, cambiarConfig, abrirPanel, responder } = require('../lib/panel');
 
 const FALLO = 'No se pudo. Revisa que ZUNEL Vizi siga abierto en el PC.';
 
@@ -25,11 +25,11 @@ before(async () => {
   await cambiarConfig(servidor, (c) => {
     c.orientacion = '';
     c.widgets = [
-      baldosa('acceso-guion', 'acceso', 0, 0, 4, 3, { nombre: 'Mi guion', icono: 'G', tipo_acceso: 'programa', target: guion }),
-      baldosa('acceso-falta', 'acceso', 4, 0, 4, 3, { nombre: 'Sin destino', icono: 'F', tipo_acceso: 'nada' }),
-      baldosa('media', 'multimedia', 0, 3, 10, 3),
-      baldosa('rapidas', 'acciones', 10, 3, 6, 4, { opciones: { acciones: ['captura', 'inventada', 'explorador'] } }),
-      baldosa('vacias', 'acciones', 8, 0, 4, 3, { opciones: { acciones: [] } })
+      widget('acceso-guion', 'acceso', 0, 0, 4, 3, { nombre: 'Mi guion', icono: 'G', tipo_acceso: 'programa', target: guion }),
+      widget('acceso-falta', 'acceso', 4, 0, 4, 3, { nombre: 'Sin destino', icono: 'F', tipo_acceso: 'nada' }),
+      widget('media', 'multimedia', 0, 3, 10, 3),
+      widget('rapidas', 'acciones', 10, 3, 6, 4, { opciones: { acciones: ['captura', 'inventada', 'explorador'] } }),
+      widget('vacias', 'acciones', 8, 0, 4, 3, { opciones: { acciones: [] } })
     ];
   });
   nav = await abrirChromium();
@@ -73,8 +73,8 @@ describe('acciones contra el servidor real', () => {
     await p.close();
   });
 
-  it('con el programa cerrado la pulsación muestra el aviso de reserva y la baldosa no cambia', async () => {
-    const otro = await arrancarServidor({ config: { widgets: [baldosa('acceso-x', 'acceso', 0, 0, 4, 3, { nombre: 'X', icono: 'X' })] } });
+  it('con el programa cerrado la pulsación muestra el aviso de reserva y el widget no cambia', async () => {
+    const otro = await arrancarServidor({ config: { widgets: [widget('acceso-x', 'acceso', 0, 0, 4, 3, { nombre: 'X', icono: 'X' })] } });
     const p = await abrirPanel(nav, otro.url);
     const antes = await p.innerHTML('#rejilla');
     await otro.cerrar();

@@ -8,7 +8,7 @@ const { By, Origin } = require('selenium-webdriver');
 const { arrancarServidor } = require('../lib/servidor');
 const { abrirWebKit } = require('../lib/webkit');
 const { esperar } = require('../lib/esperar');
-const { baldosa, cambiarConfig } = require('../lib/panel');
+const { widget, cambiarConfig } = require('../lib/panel');
 
 let servidor;
 let wk;
@@ -33,7 +33,7 @@ async function cargar() {
 
 it('WebKit: se dibuja sin errores, arrastra con el mouse, edita y guarda', async () => {
   await cambiarConfig(servidor, (c) => {
-    c.widgets = [baldosa('a', 'reloj', 0, 0, 4, 3), baldosa('b', 'acceso', 4, 0, 3, 2, { args: ['-x'], opciones: { futura: 1 } })];
+    c.widgets = [widget('a', 'reloj', 0, 0, 4, 3), widget('b', 'acceso', 4, 0, 3, 2, { args: ['-x'], opciones: { futura: 1 } })];
   });
   await cargar();
   const s = wk.sesion;
@@ -57,7 +57,7 @@ it('WebKit: se dibuja sin errores, arrastra con el mouse, edita y guarda', async
   await s.findElement(By.css('#btn-guardar')).click();
   await esperar(() => s.executeScript('return document.getElementById("estado-guardar").textContent === "Guardado"'), 10000, 'guardado');
   const g = JSON.parse(fs.readFileSync(path.join(servidor.dir, 'config.json'), 'utf8'));
-  assert.deepEqual(g.widgets[1], baldosa('b', 'acceso', 6, 0, 3, 2, { nombre: 'Desde Safari', args: ['-x'], opciones: { futura: 1 } }));
+  assert.deepEqual(g.widgets[1], widget('b', 'acceso', 6, 0, 3, 2, { nombre: 'Desde Safari', args: ['-x'], opciones: { futura: 1 } }));
   assert.deepEqual(await s.executeScript('return window.__errores;'), []);
 });
 

@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { arrancarServidor } = require('../lib/servidor');
 const { abrirChromium } = require('../lib/chromium');
-const { baldosa, cambiarConfig } = require('../lib/panel');
+const { widget, cambiarConfig } = require('../lib/panel');
 const { abrirConfigurar, cajaMini, arrastrarMouse, arrastrarDedo, cfgPagina } = require('../lib/configurar');
 
 let servidor;
@@ -60,7 +60,7 @@ describe('página de configuración en el PC', () => {
   });
 
   it('skins y acento: la página conserva su aspecto; solo el acento propio se ve', async () => {
-    await ajustar([baldosa('r', 'reloj', 0, 0, 4, 3)]);
+    await ajustar([widget('r', 'reloj', 0, 0, 4, 3)]);
     const p = await abrirConfigurar(nav, servidor.url);
     const colores = () => p.evaluate(() => {
       const s = getComputedStyle(document.body);
@@ -91,7 +91,7 @@ describe('página de configuración en el PC', () => {
   });
 
   it('arrastre y cambio de tamaño con el mouse y con el dedo: los demás se apartan', async () => {
-    await ajustar([baldosa('a', 'reloj', 0, 0, 4, 3), baldosa('b', 'clima', 4, 0, 4, 3), baldosa('c', 'texto', 0, 5, 3, 2, { visible: false })]);
+    await ajustar([widget('a', 'reloj', 0, 0, 4, 3), widget('b', 'clima', 4, 0, 4, 3), widget('c', 'texto', 0, 5, 3, 2, { visible: false })]);
     const p = await abrirConfigurar(nav, servidor.url);
     await p.locator('#minimapa').scrollIntoViewIfNeeded();
     const pasos = [
@@ -125,7 +125,7 @@ describe('página de configuración en el PC', () => {
   });
 
   it('un arrastre que deja sin sitio a otro lo devuelve todo a como estaba', async () => {
-    await ajustar([baldosa('a', 'reloj', 0, 0, 8, 11), baldosa('b', 'clima', 8, 0, 8, 11)]);
+    await ajustar([widget('a', 'reloj', 0, 0, 8, 11), widget('b', 'clima', 8, 0, 8, 11)]);
     const p = await abrirConfigurar(nav, servidor.url);
     await p.locator('#minimapa').scrollIntoViewIfNeeded();
     const k = await cajaMini(p, 0);
@@ -154,7 +154,7 @@ describe('página de configuración en el PC', () => {
   });
 
   it('agregar cada tipo: su tamaño y sus opciones, en el primer hueco libre u oculto si no hay', async () => {
-    await ajustar([baldosa('fijo', 'reloj', 0, 0, 4, 3)]);
+    await ajustar([widget('fijo', 'reloj', 0, 0, 4, 3)]);
     const p = await abrirConfigurar(nav, servidor.url);
     const tipos = await p.evaluate(() => TIPOS.map((t) => t[0]));
     const toasts = [];
@@ -205,8 +205,8 @@ describe('página de configuración en el PC', () => {
   });
 
   it('duplicar copia en profundidad al lado y eliminar pide confirmación', async () => {
-    const acceso = baldosa('acc', 'acceso', 0, 0, 3, 2, { nombre: 'Notas', icono: 'N', args: ['--nueva'], opciones: { estilo: 'pildora', futura: { a: [1] } } });
-    await ajustar([acceso, baldosa('reloj', 'reloj', 3, 0, 4, 3)]);
+    const acceso = widget('acc', 'acceso', 0, 0, 3, 2, { nombre: 'Notas', icono: 'N', args: ['--nueva'], opciones: { estilo: 'pildora', futura: { a: [1] } } });
+    await ajustar([acceso, widget('reloj', 'reloj', 3, 0, 4, 3)]);
     const p = await abrirConfigurar(nav, servidor.url);
     await p.click('#widget-0 [data-duplicar]');
     let c = await cfgPagina(p);
@@ -235,8 +235,8 @@ describe('página de configuración en el PC', () => {
   });
 
   it('visible, pasos y estilo de escena: reparación con el cuadro fijo, vuelta atrás y cajas vacías', async () => {
-    const escena = baldosa('esc', 'escena', 12, 0, 4, 3, { opciones: { estilo: 'gaming', cajas: { 0: { l: 1, t: 2, w: 3, h: 4 } }, ocultas: [4], extras: [{ id: 'extra-1' }], otra: 7 } });
-    await ajustar([baldosa('a', 'reloj', 0, 0, 4, 3), baldosa('b', 'clima', 4, 0, 4, 3), baldosa('oc', 'texto', 2, 0, 4, 3, { visible: false }), escena]);
+    const escena = widget('esc', 'escena', 12, 0, 4, 3, { opciones: { estilo: 'gaming', cajas: { 0: { l: 1, t: 2, w: 3, h: 4 } }, ocultas: [4], extras: [{ id: 'extra-1' }], otra: 7 } });
+    await ajustar([widget('a', 'reloj', 0, 0, 4, 3), widget('b', 'clima', 4, 0, 4, 3), widget('oc', 'texto', 2, 0, 4, 3, { visible: false }), escena]);
     const p = await abrirConfigurar(nav, servidor.url);
     // Encender el oculto: se queda donde está y los otros se apartan.
     await p.check('#widget-2 [data-visible]');
@@ -255,7 +255,7 @@ describe('página de configuración en el PC', () => {
     await p.close();
 
     // Sin sitio para encenderlo: vuelve a quedar oculto y lo dice.
-    await ajustar([baldosa('lleno', 'reloj', 0, 0, 16, 11), baldosa('oc', 'texto', 0, 0, 4, 3, { visible: false })]);
+    await ajustar([widget('lleno', 'reloj', 0, 0, 16, 11), widget('oc', 'texto', 0, 0, 4, 3, { visible: false })]);
     const q = await abrirConfigurar(nav, servidor.url);
     await q.click('#widget-1 [data-visible]');
     assert.equal(await textoToast(q), 'No hay espacio libre para mostrarlo: achica otro cuadro primero.');
@@ -268,12 +268,12 @@ describe('página de configuración en el PC', () => {
   });
 
   it('editar un acceso y guardar: config.json tiene lo que la página mostraba y el panel lo toma', async (t) => {
-    const acceso = baldosa('acc', 'acceso', 0, 0, 3, 2, {
+    const acceso = widget('acc', 'acceso', 0, 0, 3, 2, {
       nombre: 'Editor', icono: 'E', color: '#60a5fa', tipo_acceso: 'programa', target: 'C:\\viejo.exe', args: ['--perfil', 'casa'],
       opciones: { estilo: 'tarjeta', clave_futura: { lista: [1, 'dos'] } }
     });
-    const acciones = baldosa('acc-rap', 'acciones', 3, 0, 4, 3, { opciones: { acciones: [] } });
-    const sinOpciones = baldosa('reloj', 'reloj', 7, 0, 4, 3);
+    const acciones = widget('acc-rap', 'acciones', 3, 0, 4, 3, { opciones: { acciones: [] } });
+    const sinOpciones = widget('reloj', 'reloj', 7, 0, 4, 3);
     await ajustar([acceso, acciones, sinOpciones]);
     const panel = await nav.pagina(1024, 768);
     await panel.goto(servidor.url);
@@ -322,7 +322,7 @@ describe('página de configuración en el PC', () => {
   });
 
   it('PIN: el aviso de cambio tras la frase fija; dos cifras se rechazan sin guardar nada', async () => {
-    await ajustar([baldosa('r', 'reloj', 0, 0, 4, 3)]);
+    await ajustar([widget('r', 'reloj', 0, 0, 4, 3)]);
     const p = await abrirConfigurar(nav, servidor.url);
     await p.fill('#g-pin', '1357');
     await p.click('#btn-guardar');
@@ -342,7 +342,7 @@ describe('página de configuración en el PC', () => {
   });
 
   it('restablecer pide confirmación y vuelve al diseño de fábrica con el PIN y el puerto', async () => {
-    await ajustar([baldosa('r', 'reloj', 0, 0, 4, 3)], { pin: '2468', titulo: 'Mi panel', tema: 'gaming' });
+    await ajustar([widget('r', 'reloj', 0, 0, 4, 3)], { pin: '2468', titulo: 'Mi panel', tema: 'gaming' });
     const p = await abrirConfigurar(nav, servidor.url);
     const pedidos = [];
     p.on('request', (r) => { if (r.url().includes('/api/restablecer')) pedidos.push(r.postData()); });
@@ -364,7 +364,7 @@ describe('página de configuración en el PC', () => {
   });
 
   it('una sección que falla deja las demás funcionando y muestra la zona de error', async () => {
-    await ajustar([baldosa('r', 'reloj', 0, 0, 4, 3), baldosa('raro', 'medidor', 4, 0, 3, 3, { opciones: { estilo: 'espiral' } })]);
+    await ajustar([widget('r', 'reloj', 0, 0, 4, 3), widget('raro', 'medidor', 4, 0, 3, 3, { opciones: { estilo: 'espiral' } })]);
     const p = await abrirConfigurar(nav, servidor.url);
     const consola = [];
     p.on('console', (m) => consola.push(m.text()));

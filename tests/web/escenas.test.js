@@ -8,7 +8,7 @@ const path = require('node:path');
 const { arrancarServidor } = require('../lib/servidor');
 const { abrirChromium } = require('../lib/chromium');
 const { esperar } = require('../lib/esperar');
-const { baldosa, cambiarConfig, abrirPanel, responder, cerca, urlVistaEscena, cajasEscena } = require('../lib/panel');
+const { widget, cambiarConfig, abrirPanel, responder, cerca, urlVistaEscena, cajasEscena } = require('../lib/panel');
 
 let servidor;
 let nav;
@@ -27,7 +27,7 @@ after(async () => {
 });
 
 function escena(estilo, opciones, extra) {
-  return baldosa('esc', 'escena', 0, 0, 16, 11, Object.assign({ forma: 'sin_fondo', opciones: Object.assign({ estilo }, opciones || {}) }, extra || {}));
+  return widget('esc', 'escena', 0, 0, 16, 11, Object.assign({ forma: 'sin_fondo', opciones: Object.assign({ estilo }, opciones || {}) }, extra || {}));
 }
 
 async function vista(parametros, op) {
@@ -74,7 +74,7 @@ describe('las nueve escenas', () => {
     await p.close();
   });
 
-  it('en el panel una baldosa de escena dibuja su escena sin marcas del editor, y un estilo desconocido da "gaming"', async () => {
+  it('en el panel un widget de escena dibuja su escena sin marcas del editor, y un estilo desconocido da "gaming"', async () => {
     await cambiarConfig(servidor, (c) => { c.orientacion = ''; c.tema = 'hud'; c.widgets = [escena('hud'), escena('nada', {}, { id: 'otra', x: 0, y: 0, w: 2, h: 2 })]; });
     const p = await abrirPanel(nav, servidor.url);
     const r = await p.evaluate(() => Array.from(document.querySelectorAll('#rejilla .escena')).map((e) =>
@@ -167,7 +167,7 @@ describe('cajas quitadas y añadidas', () => {
     const zooms = (p) => p.evaluate(() => ({
       larga: document.querySelector('[data-extra="larga"]') && parseFloat(document.querySelector('[data-extra="larga"]').style.zoom),
       desborde: document.querySelector('[data-extra="larga"]') && document.querySelector('[data-extra="larga"]').scrollHeight - document.querySelector('[data-extra="larga"]').clientHeight,
-      baldosa: document.querySelector('#rejilla > .widget').style.zoom,
+      widget: document.querySelector('#rejilla > .widget').style.zoom,
       otras: Array.from(document.querySelectorAll('.escena > :not([data-extra])')).map((c) => c.style.zoom)
     }));
     let p = await vista({ estilo: 'cristal' });
@@ -178,7 +178,7 @@ describe('cajas quitadas y añadidas', () => {
     const r = await zooms(p);
     assert.ok(r.larga < 1 && r.larga >= 0.32, 'zoom ' + r.larga);
     assert.ok(r.desborde <= 2 || r.larga <= 0.321, 'desborde ' + r.desborde);
-    assert.equal(r.baldosa, '');
+    assert.equal(r.widget, '');
     assert.deepEqual(r.otras, sin.otras);
     await p.close();
   });
@@ -221,7 +221,7 @@ describe('contenido enlazado y controles de las escenas', () => {
     await p.close();
   });
 
-  it('"casa": Disco enseña su valor y abre el explorador; las baldosas sin métrica dejan la línea vacía; "claro": Energía apaga la pantalla', async () => {
+  it('"casa": Disco enseña su valor y abre el explorador; los widgets sin métrica dejan la línea vacía; "claro": Energía apaga la pantalla', async () => {
     const cuerpos = [];
     const antes = async (pg) => {
       await responder(pg, '/api/estado', { cuerpo: { cpu: 12, ram_pct: 40, disco_pct: 18, red: 'Conectado' } });

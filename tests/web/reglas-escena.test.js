@@ -72,7 +72,7 @@ describe('geometría de las cajas', () => {
     assert.equal(r.registroExtra({ color: 'red;left:0' }).color, '#f7cb01');
   });
 
-  it('una caja añadida se vuelve baldosa con los valores por defecto de una baldosa', () => {
+  it('una caja añadida se vuelve widget con los valores por defecto de un widget', () => {
     assert.deepEqual(r.registroExtra({ id: 'extra-1', tipo: 'acceso' }), {
       id: 'extra-1', tipo: 'acceso', nombre: '', visible: true, forma: 'redondeada', icono: '★', color: '#f7cb01',
       tipo_acceso: 'url', target: '', buscar: [], opciones: {}

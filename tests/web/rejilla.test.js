@@ -1,10 +1,10 @@
 'use strict';
-// Rejilla, vertical, teléfono, baldosas compactas, ajuste, escape y pieles, contra el servidor real.
+// Rejilla, vertical, teléfono, widgets compactos, ajuste, escape y pieles, contra el servidor real.
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { arrancarServidor } = require('../lib/servidor');
 const { abrirChromium } = require('../lib/chromium');
-const { baldosa, cambiarConfig, abrirPanel, geometria, cerca, esperarRender } = require('../lib/panel');
+const { widget, cambiarConfig, abrirPanel, geometria, cerca, esperarRender } = require('../lib/panel');
 
 let servidor;
 let nav;
@@ -26,7 +26,7 @@ async function widgetsDeFabrica() {
 }
 
 describe('rejilla de fábrica', () => {
-  it('coloca cada baldosa en sus celdas de la rejilla de 16 x 11, con 6 px de margen', async () => {
+  it('coloca cada widget en sus celdas de la rejilla de 16 x 11, con 6 px de margen', async () => {
     await cambiarConfig(servidor, (c) => { c.widgets = []; c.orientacion = ''; });
     const widgets = await widgetsDeFabrica();
     assert.equal(widgets.length, 12);
@@ -34,7 +34,7 @@ describe('rejilla de fábrica', () => {
     const g = await geometria(p);
     const cw = g.rejilla.ancho / 16, ch = g.rejilla.alto / 11;
     for (const w of widgets) {
-      const b = g.baldosas[w.id];
+      const b = g.widgets[w.id];
       assert.ok(b, 'falta ' + w.id);
       cerca(b.x, w.x * cw + 6, 1, w.id + ' x');
       cerca(b.y, w.y * ch + 6, 1, w.id + ' y');
@@ -47,7 +47,7 @@ describe('rejilla de fábrica', () => {
     await p.close();
   });
 
-  it('en vertical con "auto" traspone la rejilla a 11 x 16 y cada baldosa sobre la diagonal', async () => {
+  it('en vertical con "auto" traspone la rejilla a 11 x 16 y cada widget sobre la diagonal', async () => {
     await cambiarConfig(servidor, (c) => { c.widgets = []; c.orientacion = 'auto'; });
     const widgets = await widgetsDeFabrica();
     const p = await abrirPanel(nav, servidor.url, { ancho: 768, alto: 1024 });
@@ -55,7 +55,7 @@ describe('rejilla de fábrica', () => {
     const g = await geometria(p);
     const cw = g.rejilla.ancho / 11, ch = g.rejilla.alto / 16;
     for (const w of widgets) {
-      const b = g.baldosas[w.id];
+      const b = g.widgets[w.id];
       cerca(b.x, w.y * cw + 6, 1, w.id + ' x');
       cerca(b.y, w.x * ch + 6, 1, w.id + ' y');
       cerca(b.ancho, w.h * cw - 12, 1, w.id + ' ancho');
@@ -72,7 +72,7 @@ describe('rejilla de fábrica', () => {
     const g = await geometria(p);
     const cw = g.rejilla.ancho / 16, ch = g.rejilla.alto / 11;
     for (const w of widgets) {
-      const b = g.baldosas[w.id];
+      const b = g.widgets[w.id];
       cerca(b.x, w.x * cw + 6, 1, w.id + ' x');
       cerca(b.alto, w.h * ch - 12, 1, w.id + ' alto');
     }
@@ -99,14 +99,14 @@ describe('rejilla de fábrica', () => {
   });
 });
 
-describe('baldosas compactas y modo teléfono', () => {
+describe('widgets compactos y modo teléfono', () => {
   it('es compacta con ancho 3 o menos o alto 2 o menos', async () => {
     const casos = [
       ['a3x3', 3, 3, true], ['b4x2', 4, 2, true], ['c4x3', 4, 3, false], ['d1x5', 1, 5, true], ['e5x5', 5, 5, false]
     ];
     await cambiarConfig(servidor, (c) => {
       c.orientacion = '';
-      c.widgets = casos.map((k, i) => baldosa(k[0], 'texto', (i * 3) % 16, Math.floor(i / 5) * 5, k[1], k[2]));
+      c.widgets = casos.map((k, i) => widget(k[0], 'texto', (i * 3) % 16, Math.floor(i / 5) * 5, k[1], k[2]));
     });
     const p = await abrirPanel(nav, servidor.url);
     for (const [id, , , compacta] of casos) {
@@ -125,9 +125,9 @@ describe('baldosas compactas y modo teléfono', () => {
     await cambiarConfig(servidor, (c) => {
       c.orientacion = '';
       // Orden de los ajustes al revés que el de pantalla: fila 1 columna 0 antes que fila 0 columna 8.
-      c.widgets = tipos.map((t, i) => baldosa('t-' + t[0], t[0], i === 0 ? 8 : 0, i === 0 ? 0 : i, 2, 1));
+      c.widgets = tipos.map((t, i) => widget('t-' + t[0], t[0], i === 0 ? 8 : 0, i === 0 ? 0 : i, 2, 1));
       c.widgets.unshift(c.widgets.splice(1, 1)[0]);
-      c.widgets.push(baldosa('oculta', 'texto', 0, 0, 2, 1, { visible: false }));
+      c.widgets.push(widget('oculta', 'texto', 0, 0, 2, 1, { visible: false }));
     });
     const p = await abrirPanel(nav, servidor.url, {
       ancho: 390, alto: 844,
@@ -167,16 +167,16 @@ describe('ajuste por zoom', () => {
     await cambiarConfig(servidor, (c) => {
       c.orientacion = '';
       c.widgets = [
-        baldosa('cabe', 'texto', 0, 0, 4, 3, { opciones: { texto: 'Hola' } }),
-        baldosa('sobra', 'texto', 4, 0, 3, 2, { opciones: { texto: 'línea\n'.repeat(5) } }),
-        baldosa('enorme', 'texto', 8, 0, 1, 1, { opciones: { texto: 'x '.repeat(4000) } })
+        widget('cabe', 'texto', 0, 0, 4, 3, { opciones: { texto: 'Hola' } }),
+        widget('sobra', 'texto', 4, 0, 3, 2, { opciones: { texto: 'línea\n'.repeat(5) } }),
+        widget('enorme', 'texto', 8, 0, 1, 1, { opciones: { texto: 'x '.repeat(4000) } })
       ];
     });
     const p = await abrirPanel(nav, servidor.url);
     const r = await p.evaluate(() => {
       const q = (id) => document.querySelector(`[data-id="${id}"]`);
       const sobra = q('sobra');
-      // Una llamada nueva sobre la baldosa sin zoom: se cuentan los valores de zoom que pasan.
+      // Una llamada nueva sobre el widget sin zoom: se cuentan los valores de zoom que pasan.
       sobra.style.zoom = '';
       const obs = new MutationObserver(() => {});
       obs.observe(sobra, { attributes: true, attributeFilter: ['style'], attributeOldValue: true });
@@ -201,11 +201,11 @@ describe('ajuste por zoom', () => {
     assert.ok(r.sobraDesborde <= 2, 'sigue desbordando ' + r.sobraDesborde);
     assert.ok(r.pasos >= 1 && r.pasos <= 3, 'pasadas ' + r.pasos);
     assert.equal(r.enorme, 0.32);
-    // El zoom mantiene los 12 px entre baldosas vecinas.
+    // El zoom mantiene los 12 px entre widgets vecinos.
     const g = await geometria(p);
     const cw = g.rejilla.ancho / 16;
-    cerca(g.baldosas.sobra.x, 4 * cw + 6, 1, 'x con zoom');
-    cerca(g.baldosas.sobra.ancho, 3 * cw - 12, 1, 'ancho con zoom');
+    cerca(g.widgets.sobra.x, 4 * cw + 6, 1, 'x con zoom');
+    cerca(g.widgets.sobra.ancho, 3 * cw - 12, 1, 'ancho con zoom');
     await p.close();
   });
 });
@@ -217,11 +217,11 @@ describe('escape de los textos de los ajustes', () => {
       c.orientacion = '';
       c.titulo = malo;
       c.widgets = [
-        baldosa('a', 'estado', 0, 0, 8, 3, { nombre: malo }),
-        baldosa('b', 'acceso', 8, 0, 4, 3, { nombre: malo, icono: '<i>', color: '"><script>window.__xss=2</script>' }),
-        baldosa('c', 'texto', 0, 3, 6, 4, { nombre: malo, opciones: { texto: malo } }),
-        baldosa('d', 'recordatorios', 6, 3, 6, 4, { nombre: 'R', opciones: { texto: malo + '\n\n  segunda  ' } }),
-        baldosa('e', '<svg onload=alert(1)>', 12, 0, 4, 3, { nombre: '' })
+        widget('a', 'estado', 0, 0, 8, 3, { nombre: malo }),
+        widget('b', 'acceso', 8, 0, 4, 3, { nombre: malo, icono: '<i>', color: '"><script>window.__xss=2</script>' }),
+        widget('c', 'texto', 0, 3, 6, 4, { nombre: malo, opciones: { texto: malo } }),
+        widget('d', 'recordatorios', 6, 3, 6, 4, { nombre: 'R', opciones: { texto: malo + '\n\n  segunda  ' } }),
+        widget('e', '<svg onload=alert(1)>', 12, 0, 4, 3, { nombre: '' })
       ];
     });
     const p = await abrirPanel(nav, servidor.url);
@@ -253,7 +253,7 @@ describe('renders y sondeo de ajustes', () => {
     await cambiarConfig(servidor, (c) => {
       c.orientacion = '';
       c.titulo = 'Uno';
-      c.widgets = [baldosa('r', 'recordatorios', 0, 0, 6, 5, { opciones: { texto: 'Comprar pan\nLlamar' } })];
+      c.widgets = [widget('r', 'recordatorios', 0, 0, 6, 5, { opciones: { texto: 'Comprar pan\nLlamar' } })];
     });
     const p = await abrirPanel(nav, servidor.url, { antes: (pg) => pg.clock.install() });
     await p.click('[data-id="r"] .recordatorio');
@@ -334,16 +334,16 @@ describe('pieles', () => {
     await p.close();
   });
 
-  it('en "colores" la cuarta baldosa visible repite el degradado de la primera, y las ocultas no cuentan', async () => {
+  it('en "colores" el cuarto widget visible repite el degradado del primero, y los ocultos no cuentan', async () => {
     await cambiarConfig(servidor, (c) => {
       c.tema = 'colores';
       c.acento = '';
       c.widgets = [
-        baldosa('p1', 'texto', 0, 0, 4, 3),
-        baldosa('oculta', 'texto', 4, 0, 4, 3, { visible: false }),
-        baldosa('p2', 'texto', 4, 0, 4, 3, { forma: 'sin_fondo' }),
-        baldosa('p3', 'texto', 8, 0, 4, 3),
-        baldosa('p4', 'texto', 12, 0, 4, 3, { forma: 'cristal' })
+        widget('p1', 'texto', 0, 0, 4, 3),
+        widget('oculta', 'texto', 4, 0, 4, 3, { visible: false }),
+        widget('p2', 'texto', 4, 0, 4, 3, { forma: 'sin_fondo' }),
+        widget('p3', 'texto', 8, 0, 4, 3),
+        widget('p4', 'texto', 12, 0, 4, 3, { forma: 'cristal' })
       ];
     });
     const p = await abrirPanel(nav, servidor.url);
@@ -407,13 +407,13 @@ describe('barra lateral, vista de escena y almacenamiento', () => {
       vista: VISTA_ESCENA,
       tema: document.body.getAttribute('data-tema'),
       clases: document.body.className,
-      baldosas: Array.from(document.querySelectorAll('#rejilla > .widget')).map((el) => [el.getAttribute('data-id'), el.className]),
+      widgets: Array.from(document.querySelectorAll('#rejilla > .widget')).map((el) => [el.getAttribute('data-id'), el.className]),
       escena: document.querySelectorAll('#rejilla .escena').length
     }));
     assert.deepEqual(r.vista, { estilo: 'verde', cajas: {}, ocultas: [], extras: [{ id: 'extra-1', tipo: 'texto', l: 10, t: 10, w: 20, h: 20 }], orientacion: 'vertical' });
     assert.equal(r.tema, 'didoraziz');
     assert.equal(r.clases, 'vertical');
-    assert.deepEqual(r.baldosas, [['escena-vista', 'widget forma-sin_fondo']]);
+    assert.deepEqual(r.widgets, [['escena-vista', 'widget forma-sin_fondo']]);
     assert.equal(r.escena, 1);
     await p.waitForTimeout(300);
     assert.ok(!pedidas.includes('panel'), 'pidió ' + pedidas.join(', '));

@@ -4,7 +4,7 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { arrancarServidor } = require('../lib/servidor');
 const { abrirChromium } = require('../lib/chromium');
-const { baldosa, cambiarConfig, abrirPanel, responder, cerca } = require('../lib/panel');
+const { widget, cambiarConfig, abrirPanel, responder, cerca } = require('../lib/panel');
 
 let servidor;
 let nav;
@@ -22,16 +22,16 @@ before(async () => {
     c.acento = '';
     c.tema = 'zunel';
     c.widgets = [
-      baldosa('est', 'estado', 0, 0, 8, 3, { opciones: { estilo: 'anillos' } }),
-      baldosa('seg', 'medidor', 8, 0, 4, 4, { opciones: { estilo: 'segmentos', metrica: 'cpu' } }),
-      baldosa('agu', 'medidor', 12, 0, 4, 4, { opciones: { estilo: 'aguja', metrica: 'cpu' } }),
-      baldosa('dona', 'dona', 0, 3, 5, 4),
-      baldosa('hc', 'hora_clima', 5, 4, 4, 7, { opciones: { formato24: false } }),
-      baldosa('r24', 'reloj', 9, 4, 3, 3, { opciones: { formato24: true, estilo: 'analogico' } }),
-      baldosa('gl', 'grafica', 12, 4, 4, 4, { opciones: { estilo: 'lineas' } }),
-      baldosa('clima', 'clima', 0, 7, 5, 4, { opciones: { estilo_clima: 'horas', mostrar_humedad: true } }),
-      baldosa('bar', 'medidor', 9, 7, 3, 4, { opciones: { estilo: 'barra', metrica: 'ram' } }),
-      baldosa('grad', 'medidor', 12, 8, 4, 3, { opciones: { estilo: 'degradado', metrica: 'cpu' } })
+      widget('est', 'estado', 0, 0, 8, 3, { opciones: { estilo: 'anillos' } }),
+      widget('seg', 'medidor', 8, 0, 4, 4, { opciones: { estilo: 'segmentos', metrica: 'cpu' } }),
+      widget('agu', 'medidor', 12, 0, 4, 4, { opciones: { estilo: 'aguja', metrica: 'cpu' } }),
+      widget('dona', 'dona', 0, 3, 5, 4),
+      widget('hc', 'hora_clima', 5, 4, 4, 7, { opciones: { formato24: false } }),
+      widget('r24', 'reloj', 9, 4, 3, 3, { opciones: { formato24: true, estilo: 'analogico' } }),
+      widget('gl', 'grafica', 12, 4, 4, 4, { opciones: { estilo: 'lineas' } }),
+      widget('clima', 'clima', 0, 7, 5, 4, { opciones: { estilo_clima: 'horas', mostrar_humedad: true } }),
+      widget('bar', 'medidor', 9, 7, 3, 4, { opciones: { estilo: 'barra', metrica: 'ram' } }),
+      widget('grad', 'medidor', 12, 8, 4, 3, { opciones: { estilo: 'degradado', metrica: 'cpu' } })
     ];
   });
 });
@@ -105,14 +105,14 @@ describe('valores enlazados del estado', () => {
     await p.close();
   });
 
-  it('la esfera analógica toma el alto que dejan la hora y la fecha, y la baldosa apenas encoge', async () => {
+  it('la esfera analógica toma el alto que dejan la hora y la fecha, y el widget apenas encoge', async () => {
     const p = await panelConDatos(ESTADO);
     const r = await p.evaluate(() => {
       const w = document.querySelector('#rejilla > .widget[data-id="r24"]');
       const zoom = parseFloat(w.style.zoom) || 1;
       return { alto: w.getBoundingClientRect().height, dial: w.querySelector('.dial').getBoundingClientRect().height, zoom };
     });
-    // Con una esfera fija de 230 px esta baldosa de 3 x 3 bajaba a menos de 0,7.
+    // Con una esfera fija de 230 px este widget de 3 x 3 bajaba a menos de 0,7.
     assert.ok(r.zoom > 0.8, 'zoom ' + r.zoom);
     assert.ok(r.dial >= 45 && r.dial <= 230, JSON.stringify(r));
     await p.close();
@@ -179,7 +179,7 @@ describe('valores enlazados del estado', () => {
     await p.close();
   });
 
-  it('cuando una respuesta alarga los valores, las baldosas se vuelven a ajustar y nada queda cortado', async () => {
+  it('cuando una respuesta alarga los valores, los widgets se vuelven a ajustar y nada queda cortado', async () => {
     const desbordes = (p) => p.evaluate(() => Array.from(document.querySelectorAll('#rejilla > .widget'))
       .filter((el) => el.style.zoom !== '0.32' && (el.scrollWidth - el.clientWidth > 2 || el.scrollHeight - el.clientHeight > 2))
       .map((el) => el.getAttribute('data-id')));

@@ -9,7 +9,7 @@ const { By } = require('selenium-webdriver');
 const { arrancarServidor } = require('../lib/servidor');
 const { abrirWebKit } = require('../lib/webkit');
 const { esperar } = require('../lib/esperar');
-const { baldosa, cambiarConfig } = require('../lib/panel');
+const { widget, cambiarConfig } = require('../lib/panel');
 
 let servidor;
 let wk;
@@ -38,7 +38,7 @@ async function cargar() {
 }
 
 describe('WebKit', () => {
-  it('el panel de fábrica se pinta sin errores de guion y todo cabe en su baldosa', async () => {
+  it('el panel de fábrica se pinta sin errores de guion y todo cabe en su widget', async () => {
     await cambiarConfig(servidor, (c) => { c.widgets = []; c.orientacion = ''; });
     await cargar();
     const s = wk.sesion;
@@ -49,7 +49,7 @@ describe('WebKit', () => {
       renderizar(); ajustarCajones(); dibujarGraficas();
       return {
         errores: window.__errores,
-        baldosas: document.querySelectorAll('#rejilla > .widget').length,
+        widgets: document.querySelectorAll('#rejilla > .widget').length,
         reloj: document.querySelector('[data-reloj]').textContent,
         cpu: document.querySelector('[data-valor="cpu"]').textContent,
         desbordes: Array.prototype.map.call(document.querySelectorAll('#rejilla > .widget'), function (el) {
@@ -57,19 +57,19 @@ describe('WebKit', () => {
         }).filter(function (d) { return (d[1] > 2 || d[2] > 2) && d[3] !== '0.32'; })
       };`);
     assert.deepEqual(r.errores, []);
-    assert.equal(r.baldosas, 12);
+    assert.equal(r.widgets, 12);
     assert.match(r.reloj, /^\d{1,2}:\d\d/);
     assert.match(r.cpu, /^\d+ %$/);
     assert.deepEqual(r.desbordes, []);
   });
 
-  it('el ajuste encoge con zoom una baldosa que no cabe', async () => {
+  it('el ajuste encoge con zoom un widget que no cabe', async () => {
     await cambiarConfig(servidor, (c) => {
       c.widgets = [
-        baldosa('larga', 'texto', 0, 0, 3, 2, { opciones: { texto: 'Una nota\n'.repeat(6) } }),
-        baldosa('corta', 'texto', 4, 0, 4, 3, { opciones: { texto: 'Hola' } }),
+        widget('larga', 'texto', 0, 0, 3, 2, { opciones: { texto: 'Una nota\n'.repeat(6) } }),
+        widget('corta', 'texto', 4, 0, 4, 3, { opciones: { texto: 'Hola' } }),
         // Barras gruesas y márgenes: medidas que en WebKit no encogen con el zoom si van en vmin.
-        baldosa('gruesas', 'estado', 0, 5, 5, 3, { opciones: { estilo: 'degradadas', wifi: false } })
+        widget('gruesas', 'estado', 0, 5, 5, 3, { opciones: { estilo: 'degradadas', wifi: false } })
       ];
     });
     await cargar();
@@ -86,13 +86,13 @@ describe('WebKit', () => {
     assert.deepEqual(r.errores, []);
   });
 
-  it('pulsar una baldosa llega al servidor: arranca el programa y muestra el aviso', async (t) => {
+  it('pulsar un widget llega al servidor: arranca el programa y muestra el aviso', async (t) => {
     if ((await servidor.pedir('GET', '/api/accion')).estado !== 405) { t.skip('el servidor aún no tiene /api/accion'); return; }
     const marca = path.join(carpeta, 'webkit.txt');
     const guion = path.join(carpeta, 'webkit.sh');
     fs.writeFileSync(guion, '#!/bin/sh\necho webkit > "' + marca + '"\n', { mode: 0o755 });
     await cambiarConfig(servidor, (c) => {
-      c.widgets = [baldosa('acceso-wk', 'acceso', 0, 0, 4, 3, { nombre: 'Desde WebKit', icono: 'W', tipo_acceso: 'programa', target: guion })];
+      c.widgets = [widget('acceso-wk', 'acceso', 0, 0, 4, 3, { nombre: 'Desde WebKit', icono: 'W', tipo_acceso: 'programa', target: guion })];
     });
     await cargar();
     await wk.sesion.findElement(By.css('[data-id="acceso-wk"]')).click();

@@ -1,4 +1,4 @@
-// Ajuste por zoom: encoge el contenido de cada baldosa o caja de escena que no cabe.
+// Ajuste por zoom: encoge el contenido de cada widget o caja de escena que no cabe.
 function objetivosAjuste() {
   var res = [];
   var marcos = document.querySelectorAll('#rejilla > .widget');

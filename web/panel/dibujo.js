@@ -1,4 +1,4 @@
-// Piezas de dibujo en SVG que comparten baldosas y escenas: anillos, segmentos, aguja y esfera.
+// Piezas de dibujo en SVG que comparten widgets y escenas: anillos, segmentos, aguja y esfera.
 var contadorIds = 0;
 
 function htmlAnillo(metrica, color, clase) {

@@ -1,10 +1,10 @@
-// Escena "casa": tablero de casa inteligente sobre la piel de colores, con baldosas que son botones.
+// Escena "casa": tablero de casa inteligente sobre la piel de colores, con widgets que son botones.
 function htmlEscenaCasa() {
   function cab(l, t, w, texto) { return e2caja('e2-cab', lugar(l, t, w, 7), '<span class="e2-cab-texto">' + texto + '</span>'); }
   function marco(lugarCaja, fondo, inner, extra) {
     return e2caja('e2-marco' + (extra ? ' ' + extra : ''), lugarCaja + ';background:' + fondo, inner);
   }
-  var baldosas = [['💻', 'CPU', 'cpu'], ['🧠', 'RAM', 'ram'], ['💾', 'Disco', 'disco', 'explorador'], ['📶', 'WiFi', 'wifi'],
+  var widgets = [['💻', 'CPU', 'cpu'], ['🧠', 'RAM', 'ram'], ['💾', 'Disco', 'disco', 'explorador'], ['📶', 'WiFi', 'wifi'],
     ['📷', 'Captura', '', 'captura'], ['▶', 'Play', '', '', 'play'], ['⏮', 'Anterior', '', '', 'anterior'], ['⏭', 'Siguiente', '', '', 'siguiente'],
     ['🔇', 'Silencio', '', '', 'silencio'], ['⚙', 'Ajustes', '', 'ajustes'], ['📺', 'Pantalla', '', 'pantalla'], ['🔒', 'Bloquear', '', 'bloquear']
   ].map(function (b, i) {
@@ -20,7 +20,7 @@ function htmlEscenaCasa() {
       '<div style="font-size:5em">💧</div><div class="e2-num" data-valor="wifi">--</div><div class="e2-sub" style="color:#fff" data-sub="wifi">Red</div>', 'e2-centrada'),
     marco(lugar(1.5, 33, 30, 24), 'rgba(255,255,255,.14)',
       '<div class="e2-tit">Próximas horas</div><div class="clima-horas e2-horas" data-clima-horas></div>')
-  ].concat(baldosas, [
+  ].concat(widgets, [
     cab(1.5, 59, 30, '🕐 \u00a0Hora'),
     marco(lugar(1.5, 68, 30, 29) + ';padding:2.4em', 'rgba(122,42,142,.45)',
       '<div class="e2-num" style="font-size:8em" data-reloj="24">--:--</div><div class="e2-t" style="font-size:2.6em" data-fecha>—</div>' +

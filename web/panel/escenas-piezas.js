@@ -1,4 +1,4 @@
-// Piezas de las escenas de tablero (claro, azul, verde, violeta, naranja, casa, cristal): cajas, menús, filas, cifras y baldosas.
+// Piezas de las escenas de tablero (claro, azul, verde, violeta, naranja, casa, cristal): cajas, menús, filas, cifras y widgets.
 
 function e2caja(clase, estilo, inner) {
   return '<div class="e2' + (clase ? ' ' + clase : '') + '" style="' + estilo + '">' + inner + '</div>';

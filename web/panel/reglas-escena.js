@@ -94,7 +94,7 @@ function colorSeguro(c, defecto) {
   return /^(#[0-9a-fA-F]{3,8}|[a-zA-Z]{3,30}|(rgb|hsl)a?\([0-9.,%\s]+\))$/.test(s) ? s : defecto;
 }
 
-/* La baldosa que representa una caja añadida, con los valores por defecto de una baldosa. */
+/* El widget que representa una caja añadida, con los valores por defecto de un widget. */
 function registroExtra(e) {
   function o(k, d) { return e[k] === undefined || e[k] === null ? d : e[k]; }
   return {

@@ -1,4 +1,4 @@
-// Rejilla: orientación, render de los ajustes, marcos de baldosa y disposición en rejilla o en teléfono.
+// Rejilla: orientación, render de los ajustes, marcos de widget y disposición en rejilla o en teléfono.
 var ALTO_TELEFONO = {
   acceso: 96, hora_clima: 190, reloj: 210, clima: 190, estado: 230, medidor: 210, grafica: 190,
   multimedia: 180, acciones: 240, texto: 110, calendario: 320, recordatorios: 230, dona: 230

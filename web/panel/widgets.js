@@ -1,4 +1,4 @@
-// Tipos de baldosa: el marcado de cada uno (htmlWidget) con sus opciones.
+// Tipos de widget: el marcado de cada uno (htmlWidget) con sus opciones.
 var ACCIONES = [
   { clave: 'bloquear', nombre: 'Bloquear PC', color: '#f7cb01' },
   { clave: 'captura', nombre: 'Captura de pantalla', color: '#60a5fa' },
