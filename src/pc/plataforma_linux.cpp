@@ -140,7 +140,10 @@ Error abrirAjustes() {
   return iniciarPrimero(programas);
 }
 
-Error abrirCarpeta(const std::string& carpeta) { return iniciar("xdg-open", {carpeta}); }
+// xdg-open no entiende "--": lo que empieza por "-" se pasa de forma que no parezca una opción.
+Error abrirCarpeta(const std::string& carpeta) {
+  return iniciar("xdg-open", {carpeta.empty() || carpeta.front() == '/' ? carpeta : unirRuta(carpetaActual(), carpeta)});
+}
 
 std::string carpetaPersonal() { return variableEntorno("HOME"); }
 
@@ -196,7 +199,9 @@ std::string buscarPrograma(const std::vector<std::string>& nombres) {
   return buscarEnRaices(raices, nombres, sistemaArchivos(), kEstilo);
 }
 
-Error abrirConShell(const std::string& target) { return iniciar("xdg-open", {target}); }
+Error abrirConShell(const std::string& target) {
+  return iniciar("xdg-open", {!target.empty() && target.front() == '-' ? "./" + target : target});
+}
 
 Resultado<std::string> ejecutarBoton(const Boton& b) {
   Abridores a{abrirConShell, abrirAjustes, abrirCarpeta, carpetaPersonal, variableEntorno, buscarPrograma, kEstilo};

@@ -311,7 +311,17 @@ Error apagarPantalla() {
 
 std::string carpetaPersonal() { return variableEntorno("USERPROFILE"); }
 
-Error abrirExplorador(const std::string& carpeta) { return iniciar("explorer.exe", {carpeta}); }
+// explorer.exe toma "/x" y "-x" como opciones: esas rutas pasan completas ("C:\\x").
+Error abrirExplorador(const std::string& carpeta) {
+  if (carpeta.empty() || (carpeta.front() != '/' && carpeta.front() != '-')) return iniciar("explorer.exe", {carpeta});
+  std::wstring w = aUtf16(carpeta);
+  DWORD n = ::GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return "No se pudo abrir la carpeta " + carpeta + ": " + textoErrorWin(::GetLastError());
+  std::wstring completa(n, L'\0');
+  n = ::GetFullPathNameW(w.c_str(), n, completa.data(), nullptr);
+  completa.resize(n);
+  return iniciar("explorer.exe", {deUtf16(completa)});
+}
 Error abrirAjustes() { return abrirConShell("ms-settings:"); }
 
 std::optional<TiemposCPU> tiemposCPU() {

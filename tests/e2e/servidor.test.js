@@ -28,10 +28,14 @@ test('arranque en Linux: cartel, PIN fijo o al azar, y puerto ocupado', async (t
   const fs = require('node:fs');
   const path = require('node:path');
   const { BINARIO } = require('../lib/servidor');
-  const fijo = await arrancarServidor({ config: { pin: 'ab12' } });
+  const fijo = await arrancarServidor({ config: { pin: '0042' } });
   t.after(() => fijo.cerrar());
-  // Cuatro bytes cualesquiera valen como PIN fijo.
-  assert.ok(fijo.salida().includes('  PIN para conectar el iPad:  ab12\n'), fijo.salida());
+  assert.ok(fijo.salida().includes('  PIN para conectar el iPad:  0042\n'), fijo.salida());
+  // Un PIN fijo que el teclado de la tableta no puede escribir no vale: uno al azar, y se dice por qué.
+  const letras = await arrancarServidor({ config: { pin: 'ab12' } });
+  t.after(() => letras.cerrar());
+  assert.match(letras.salida(), /^El PIN fijo de config.json no son cuatro cifras; en esta sesión se usa uno al azar.\n/);
+  assert.match(letras.salida(), /PIN para conectar el iPad: {2}\d{4}\n/);
 
   const pines = [];
   for (const pin of ['', '12345']) {

@@ -17,7 +17,11 @@ function puedeCrear() {
   return null;
 }
 
-async function crearTableta() {
+/**
+ * extras.ipv4: direcciones IPv4 de más para la tableta (10.232.x.y, con su ruta desde el PC);
+ * extras.ipv6: direcciones IPv6 de enlace local de más (fe80::b:n). El PC tiene fe80::a:1 en su lado.
+ */
+async function crearTableta(extras) {
   const motivo = puedeCrear();
   if (motivo) throw new Error(motivo);
   const n = (process.pid * 7 + contador++) % 16000;
@@ -41,10 +45,30 @@ async function crearTableta() {
   ip(['addr', 'add', ipTableta + '/30', 'dev', vethTab], nombre);
   ip(['link', 'set', vethTab, 'up'], nombre);
   ip(['link', 'set', 'lo', 'up'], nombre);
+  const ex = extras || {};
+  const ipv4 = [];
+  const ipv6 = [];
+  if (ex.ipv4) {
+    const red = '10.232.' + a + '.';
+    ip(['route', 'add', red + '0/24', 'dev', vethPC]);
+    for (let i = 1; i <= ex.ipv4; i++) ipv4.push(red + i);
+    for (const dir of ipv4) ip(['addr', 'add', dir + '/32', 'dev', vethTab], nombre);
+  }
+  let ip6PC = null;
+  if (ex.ipv6) {
+    ip6PC = 'fe80::a:1';
+    ip(['-6', 'addr', 'add', ip6PC + '/64', 'dev', vethPC, 'nodad']);
+    for (let i = 1; i <= ex.ipv6; i++) ipv6.push('fe80::b:' + i.toString(16));
+    for (const dir of ipv6) ip(['-6', 'addr', 'add', dir + '/64', 'dev', vethTab, 'nodad'], nombre);
+  }
   return {
     nombre,
     ipPC,
     ipTableta,
+    ipv4,
+    ipv6,
+    ip6PC,
+    interfaz: vethTab,
     ejecutar(cmd, args, opciones) {
       return spawnSync('ip', ['netns', 'exec', nombre, cmd].concat(args || []), Object.assign({ encoding: 'utf8' }, opciones || {}));
     },

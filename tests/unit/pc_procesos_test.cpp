@@ -190,12 +190,26 @@ TEST(ProcesosLinux, AyudanteDelPathConSusArgumentos) {
   crearGuion(bin, "xdg-open", "#!/bin/sh\nprintf '[%s]' \"$@\" > \"$ZV_MARCA\"\n");
   prueba::VariableTemporal path("PATH", (bin + ":/usr/bin:/bin").c_str());
   prueba::VariableTemporal marca("ZV_MARCA", t.archivo("marca").c_str());
-  Boton b;
-  b.Nombre = "Web";
-  b.Tipo = "url";
-  b.Target = "https://ejemplo.org/a b?c=\"d\"&e";
-  auto r = ejecutarBoton(b);
-  EXPECT_EQ(r.valor, "Abriendo Web en el PC");
-  EXPECT_EQ(esperarArchivo(t.archivo("marca")), "[https://ejemplo.org/a b?c=\"d\"&e]");
+  // Nada de lo que escribe el usuario llega a xdg-open como una opción.
+  std::string aqui = carpetaActual();
+  struct Caso {
+    const char* tipo;
+    std::string target, recibido, mensaje;
+  } casos[] = {
+      {"url", "https://ejemplo.org/a b?c=\"d\"&e", "[https://ejemplo.org/a b?c=\"d\"&e]", "Abriendo Web en el PC"},
+      {"url", "--help", "[./--help]", "Abriendo Web en el PC"},
+      {"carpeta", "-x", "[" + aqui + "/-x]", "Abriendo carpeta"},
+      {"carpeta", "/tmp/-x", "[/tmp/-x]", "Abriendo carpeta"},
+  };
+  for (const auto& c : casos) {
+    std::filesystem::remove(t.archivo("marca"));
+    Boton b;
+    b.Nombre = "Web";
+    b.Tipo = c.tipo;
+    b.Target = c.target;
+    auto r = ejecutarBoton(b);
+    EXPECT_EQ(r.valor, c.mensaje) << c.target;
+    EXPECT_EQ(esperarArchivo(t.archivo("marca")), c.recibido) << c.target;
+  }
   EXPECT_TRUE(sinZombis());
 }
