@@ -223,8 +223,18 @@ bool cargarSecreto() {
 }
 
 std::string tokenValido() {
-  auto d = sha256(secreto + "|" + pinActual());
-  return hex(d.data(), d.size());
+  // Cada petición de una tableta lo compara: se calcula una vez por secreto y PIN.
+  struct Calculado {
+    std::string secreto, pin, token;
+  };
+  static std::atomic<std::shared_ptr<const Calculado>> ultimo;
+  std::string p = pinActual();
+  auto c = ultimo.load();
+  if (c && c->pin == p && c->secreto == secreto) return c->token;
+  auto d = sha256(secreto + "|" + p);
+  std::string token = hex(d.data(), d.size());
+  ultimo.store(std::make_shared<const Calculado>(Calculado{secreto, p, token}));
+  return token;
 }
 
 bool igualesTiempoConstante(std::string_view a, std::string_view b) {

@@ -141,9 +141,11 @@ Error abrirAjustes() {
 }
 
 // xdg-open no entiende "--": lo que empieza por "-" se pasa de forma que no parezca una opción.
-Error abrirCarpeta(const std::string& carpeta) {
-  return iniciar("xdg-open", {carpeta.empty() || carpeta.front() == '/' ? carpeta : unirRuta(carpetaActual(), carpeta)});
+std::string sinPareceOpcion(const std::string& destino) {
+  return !destino.empty() && destino.front() == '-' ? "./" + destino : destino;
 }
+
+Error abrirCarpeta(const std::string& carpeta) { return iniciar("xdg-open", {sinPareceOpcion(carpeta)}); }
 
 std::string carpetaPersonal() { return variableEntorno("HOME"); }
 
@@ -199,9 +201,7 @@ std::string buscarPrograma(const std::vector<std::string>& nombres) {
   return buscarEnRaices(raices, nombres, sistemaArchivos(), kEstilo);
 }
 
-Error abrirConShell(const std::string& target) {
-  return iniciar("xdg-open", {!target.empty() && target.front() == '-' ? "./" + target : target});
-}
+Error abrirConShell(const std::string& target) { return iniciar("xdg-open", {sinPareceOpcion(target)}); }
 
 Resultado<std::string> ejecutarBoton(const Boton& b) {
   Abridores a{abrirConShell, abrirAjustes, abrirCarpeta, carpetaPersonal, variableEntorno, buscarPrograma, kEstilo};

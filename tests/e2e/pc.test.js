@@ -102,9 +102,12 @@ test('control y estado del PC en el servidor de Linux', { timeout: 120000 }, asy
   });
 
   await t.test('las dos rutas piden autorización y las acciones de otra página se rechazan', async () => {
+    // Un nombre ajeno que llega al bucle local (re-enlace de DNS) no pasa de la puerta.
     const ajeno = { Host: 'ataque.example:80' };
-    assert.deepStrictEqual((await s.pedir('GET', '/api/estado', undefined, ajeno)).json, { error: 'sin_autorizar' });
-    assert.deepStrictEqual((await accion({ accion: 'volumen', nivel: 10 }, ajeno)).json, { error: 'sin_autorizar' });
+    for (const r of [await s.pedir('GET', '/api/estado', undefined, ajeno), await accion({ accion: 'volumen', nivel: 10 }, ajeno)]) {
+      assert.strictEqual(r.estado, 403);
+      assert.strictEqual(r.json.error, 'host_ajeno');
+    }
     const cruzada = await accion({ accion: 'volumen', nivel: 10 }, { Origin: 'http://ataque.example' });
     assert.strictEqual(cruzada.estado, 403);
     assert.strictEqual(cruzada.json.error, 'origen_ajeno');

@@ -191,14 +191,13 @@ TEST(ProcesosLinux, AyudanteDelPathConSusArgumentos) {
   prueba::VariableTemporal path("PATH", (bin + ":/usr/bin:/bin").c_str());
   prueba::VariableTemporal marca("ZV_MARCA", t.archivo("marca").c_str());
   // Nada de lo que escribe el usuario llega a xdg-open como una opción.
-  std::string aqui = carpetaActual();
   struct Caso {
     const char* tipo;
     std::string target, recibido, mensaje;
   } casos[] = {
       {"url", "https://ejemplo.org/a b?c=\"d\"&e", "[https://ejemplo.org/a b?c=\"d\"&e]", "Abriendo Web en el PC"},
       {"url", "--help", "[./--help]", "Abriendo Web en el PC"},
-      {"carpeta", "-x", "[" + aqui + "/-x]", "Abriendo carpeta"},
+      {"carpeta", "-x", "[./-x]", "Abriendo carpeta"},
       {"carpeta", "/tmp/-x", "[/tmp/-x]", "Abriendo carpeta"},
   };
   for (const auto& c : casos) {
