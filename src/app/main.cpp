@@ -42,7 +42,7 @@ int main() {
   ponerPinActual(pin);
 
   conectarGuardado();
-  Rutas rutas = construirRutas();
+  Rutas rutas = construirRutas(puerto);
   imprimirBanner(std::cout, puerto, pinActual(), ipsLocales());
 
   Servidor servidor;

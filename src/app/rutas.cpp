@@ -19,7 +19,7 @@ void conectarGuardado() {
   });
 }
 
-Rutas construirRutas() {
+Rutas construirRutas(std::int64_t puerto) {
   Rutas t;
   t.filtrar(rechazoHostAjeno);
   t.filtrar(rechazoOrigenAjeno);
@@ -27,6 +27,7 @@ Rutas construirRutas() {
   // programas pueden tardar: el servidor los corre aparte.
   constexpr bool kBloquea = true;
   t.agregar("/api/login", login);
+  t.agregar("/api/emparejar", emparejamiento(puerto));
   t.agregar("/api/panel", conAuth(panel));
   t.agregar("/api/config", conAuth([](const Peticion& r) {
               return r.metodo == "POST" ? guardarConfigHandler(r) : obtenerConfig(r);

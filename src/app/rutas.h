@@ -5,7 +5,8 @@
 
 namespace zv {
 
-Rutas construirRutas();
+// `puerto`: el que se escucha, que puede no ser el guardado.
+Rutas construirRutas(std::int64_t puerto);
 // Lo que otras partes hacen tras un guardado de ajustes; una vez, antes de atender.
 void conectarGuardado();
 

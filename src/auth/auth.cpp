@@ -41,6 +41,15 @@ std::map<std::string, Cliente> intentos;
 std::deque<Momento> fallosRed;
 std::size_t enCursoRed = 0;
 bool avisadoRed = false;
+// El código de emparejamiento del QR: 128 bits al azar, para una sola tableta
+// y durante 10 minutos. Solo hay uno vigente a la vez.
+constexpr auto kVidaCodigo = std::chrono::minutes(10);
+struct Codigo {
+  std::string texto;
+  Momento creado;
+  bool usado = false;
+};
+std::optional<Codigo> codigoVigente;
 std::mutex muTokens;
 RelojLogin reloj = [] { return std::chrono::steady_clock::now(); };
 AvisoConsola aviso = escribirLineaConsola;
@@ -252,6 +261,7 @@ void ponerRelojLogin(RelojLogin r) {
 void vaciarIntentos() {
   std::lock_guard lock(muTokens);
   intentos.clear();
+  codigoVigente.reset();
   fallosRed.clear();
   enCursoRed = 0;
   avisadoRed = false;
@@ -320,6 +330,11 @@ Respuesta login(const Peticion& r) {
   bool bueno = igualesTiempoConstante(enviado, pinActual());
   {
     std::lock_guard lock(muTokens);
+    if (!bueno && codigoVigente && !codigoVigente->usado && reloj() - codigoVigente->creado < kVidaCodigo &&
+        igualesTiempoConstante(enviado, codigoVigente->texto)) {
+      codigoVigente->usado = true;
+      bueno = true;
+    }
     --enCursoRed;
     Cliente& c = intentos[clave];
     --c.enCurso;
@@ -339,6 +354,33 @@ Respuesta login(const Peticion& r) {
     return resp;
   }
   return errorResp(401, "pin_malo", "PIN incorrecto. Revisa el número en la ventana del PC.");
+}
+
+std::optional<CodigoEmparejamiento> codigoEmparejamiento() {
+  std::lock_guard lock(muTokens);
+  Momento ahora = reloj();
+  if (!codigoVigente || codigoVigente->usado || ahora - codigoVigente->creado >= kVidaCodigo) {
+    std::uint8_t bytes[16];
+    if (!bytesAleatorios(bytes, sizeof bytes)) return std::nullopt;
+    codigoVigente = Codigo{hex(bytes, sizeof bytes), ahora, false};
+  }
+  auto queda = std::chrono::duration_cast<std::chrono::milliseconds>(codigoVigente->creado + kVidaCodigo - ahora);
+  return CodigoEmparejamiento{codigoVigente->texto, queda};
+}
+
+Manejador emparejamiento(std::int64_t puerto) {
+  return [puerto](const Peticion& r) {
+    if (!esLocal(r)) return errorResp(403, "solo_en_el_pc", "Esto solo se puede ver en el propio PC.");
+    auto c = codigoEmparejamiento();
+    if (!c) return errorResp(500, "sin_azar", "No se pudo obtener un número aleatorio seguro del sistema.");
+    Json ips = Json::array();
+    for (auto& ip : ipsLocales()) ips.push_back(ip);
+    return jsonResp(200, mapa({{"codigo", c->codigo},
+                               {"direcciones", std::move(ips)},
+                               {"pin", pinActual()},
+                               {"puerto", puerto},
+                               {"vence_en_ms", static_cast<std::int64_t>(c->queda.count())}}));
+  };
 }
 
 bool esLocal(const Peticion& r) {

@@ -34,6 +34,16 @@ void vaciarIntentos();
 std::size_t cantidadIntentos();
 
 Respuesta login(const Peticion& r);
+
+// El código que lleva el QR de emparejamiento: "/api/login" lo acepta en lugar
+// del PIN una sola vez y durante 10 minutos. Uno nuevo si el vigente se usó o venció.
+struct CodigoEmparejamiento {
+  std::string codigo;
+  std::chrono::milliseconds queda;
+};
+std::optional<CodigoEmparejamiento> codigoEmparejamiento();
+// "/api/emparejar": direcciones, puerto, PIN y código, solo para el propio PC.
+Manejador emparejamiento(std::int64_t puerto);
 bool esLocal(const Peticion& r);
 bool autorizado(const Peticion& r);
 Manejador conAuth(Manejador h);

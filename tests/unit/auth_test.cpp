@@ -257,3 +257,27 @@ TEST(Login, ElPresupuestoDeLaRedYLosVecinosDeUnaIPv6) {
   EXPECT_EQ(intentar("10.6.0.1", "4321"), 200);
   ponerAvisoConsola(nullptr);
 }
+
+TEST(Login, ElCodigoDelQrValeUnaVezYDiezMinutos) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir, "4321");
+  RelojFalso reloj;
+  ponerRelojLogin([&] { return reloj.ahora; });
+  auto intentar = [&](const std::string& ip, const std::string& pin) {
+    return login(peticion("POST", ip, {}, R"({"pin":")" + pin + "\"}")).estado;
+  };
+  auto c = codigoEmparejamiento();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(intentar("10.0.0.2", c->codigo), 200);
+  EXPECT_EQ(intentar("10.0.0.3", c->codigo), 401) << "ya emparejó una tableta";
+  auto nuevo = codigoEmparejamiento();
+  ASSERT_TRUE(nuevo);
+  EXPECT_NE(nuevo->codigo, c->codigo) << "el usado se renueva";
+  reloj.avanzar(std::chrono::minutes(10));
+  EXPECT_EQ(intentar("10.0.0.4", nuevo->codigo), 401) << "vencido";
+  EXPECT_EQ(intentar("10.0.0.4", "4321"), 200) << "el PIN sigue valiendo";
+  // Un código equivocado cuenta como un PIN equivocado.
+  auto vigente = codigoEmparejamiento();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(intentar("10.0.0.5", std::string(32, 'a')), 401);
+  EXPECT_EQ(intentar("10.0.0.5", vigente->codigo), 429);
+}

@@ -382,7 +382,7 @@ TEST_F(ClimaManejador, GuardarAjustesVaciaLaCacheYRestablecerNo) {
 }
 
 TEST_F(ClimaManejador, LaRutaPideAutorizacionYAceptaCualquierMetodo) {
-  Rutas rutas = construirRutas();
+  Rutas rutas = construirRutas(8765);
   Peticion local{.metodo = "GET", .ruta = "/api/clima", .cabeceras = {{"Host", "127.0.0.1:8765"}},
                  .ipRemota = "127.0.0.1"};
   Peticion ajena = local;

@@ -26,8 +26,9 @@ namespace {
 // Servidor real sobre el bucle local, con las rutas del programa.
 class ServidorDePrueba {
  public:
-  explicit ServidorDePrueba(OpcionesServidor op = {}) : servidor_(op), rutas_(construirRutas()) {
+  explicit ServidorDePrueba(OpcionesServidor op = {}) : servidor_(op) {
     EXPECT_EQ(servidor_.escuchar(0), std::nullopt);
+    rutas_ = construirRutas(servidor_.puerto());
     hilo_ = std::thread([this] {
       servidor_.servir([this](const Peticion& r) { return rutas_.atender(r); },
                        [this](const Peticion& r) { return rutas_.bloquea(r); });
@@ -496,4 +497,39 @@ TEST(Servidor, FormaAbsolutaYMetodosDesconocidos) {
     EXPECT_EQ(r.result_int(), 405u) << metodo;
     EXPECT_EQ(r.body(), "{\"error\":\"metodo\"}\n") << metodo;
   }
+}
+
+TEST(Servidor, ElQrDeEmparejamientoSoloParaElPC) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir, "4321");
+  ServidorDePrueba s;
+  Cliente pc(s.puerto());
+  auto r = pc.pedir(http::verb::get, "/api/emparejar");
+  ASSERT_EQ(r.estado, 200) << r.msg.body();
+  Json j;
+  ASSERT_TRUE(prueba::leerJsonEn(r.msg.body(), j));
+  EXPECT_EQ(j["puerto"], s.puerto());
+  EXPECT_EQ(j["pin"], "4321");
+  EXPECT_EQ(j["direcciones"].size(), ipsLocales().size());
+  std::string codigo = j["codigo"];
+  EXPECT_EQ(codigo.size(), 32u) << "128 bits en hexadecimal";
+  EXPECT_GT(j["vence_en_ms"].get<std::int64_t>(), 590000);
+  // Mientras no se use, el PC ve el mismo código.
+  Json otra;
+  ASSERT_TRUE(prueba::leerJsonEn(pc.pedir(http::verb::get, "/api/emparejar").msg.body(), otra));
+  EXPECT_EQ(otra["codigo"], codigo);
+  // Desde otra máquina no se ve, ni con token: es el PIN en claro.
+  std::string token = tokenValido();
+  auto desdeRed = [&](Cabeceras cab) {
+    Peticion p;
+    p.metodo = "GET";
+    p.ruta = "/api/emparejar";
+    p.ipRemota = "192.168.1.50";
+    p.cabeceras = std::move(cab);
+    return emparejamiento(s.puerto())(p);
+  };
+  EXPECT_EQ(desdeRed({{"Host", "localhost"}}).estado, 403);
+  auto conToken = desdeRed({{"Host", "localhost"}, {"X-Token", token}});
+  EXPECT_EQ(conToken.estado, 403);
+  EXPECT_EQ(conToken.cuerpo, "{\"error\":\"solo_en_el_pc\",\"mensaje\":\"Esto solo se puede ver en el propio PC.\"}\n");
 }
