@@ -1,15 +1,5 @@
 // plataforma.h en Windows: procesos, ventana oculta, teclas y lecturas con Win32.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <windows.h>
-#include <bcrypt.h>
-#include <iphlpapi.h>
+#include "sistema/win32.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +11,6 @@
 
 #include "pc/plataforma.h"
 #include "sistema/sistema.h"
-#include "sistema/win32.h"
 
 namespace zv {
 

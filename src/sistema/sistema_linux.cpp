@@ -171,44 +171,51 @@ std::array<std::uint8_t, 32> sha256(std::string_view datos) {
   return r;
 }
 
+namespace {
+
+// Cada dirección de cada interfaz activa, con si la interfaz es la de bucle local.
+template <class F>
+void recorrerDirecciones(F f) {
+  struct ifaddrs* lista = nullptr;
+  if (::getifaddrs(&lista) != 0) return;
+  for (auto* i = lista; i; i = i->ifa_next)
+    if (i->ifa_addr && (i->ifa_flags & IFF_UP)) f(*i->ifa_addr, (i->ifa_flags & IFF_LOOPBACK) != 0);
+  ::freeifaddrs(lista);
+}
+
+}  // namespace
+
 std::vector<std::string> ipsLocales() {
   std::vector<std::string> r;
-  struct ifaddrs* lista = nullptr;
-  if (::getifaddrs(&lista) != 0) return r;
-  for (auto* i = lista; i; i = i->ifa_next) {
-    if (!i->ifa_addr || !(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
+  recorrerDirecciones([&](const sockaddr& sa, bool bucle) {
+    if (bucle) return;
     std::uint8_t b[4];
-    if (i->ifa_addr->sa_family == AF_INET) {
-      std::memcpy(b, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, 4);
-    } else if (i->ifa_addr->sa_family == AF_INET6) {
-      const auto& a6 = reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr;
-      if (!IN6_IS_ADDR_V4MAPPED(&a6)) continue;
+    if (sa.sa_family == AF_INET) {
+      std::memcpy(b, &reinterpret_cast<const sockaddr_in&>(sa).sin_addr, 4);
+    } else if (sa.sa_family == AF_INET6) {
+      const auto& a6 = reinterpret_cast<const sockaddr_in6&>(sa).sin6_addr;
+      if (!IN6_IS_ADDR_V4MAPPED(&a6)) return;
       std::memcpy(b, a6.s6_addr + 12, 4);
     } else {
-      continue;
+      return;
     }
-    if (b[0] == 127) continue;
+    if (b[0] == 127) return;
     r.push_back(std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
                 std::to_string(b[3]));
-  }
-  ::freeifaddrs(lista);
+  });
   return r;
 }
 
 std::vector<std::string> direccionesPropias() {
   std::vector<std::string> r;
-  struct ifaddrs* lista = nullptr;
-  if (::getifaddrs(&lista) != 0) return r;
-  for (auto* i = lista; i; i = i->ifa_next) {
-    if (!i->ifa_addr || !(i->ifa_flags & IFF_UP)) continue;
+  recorrerDirecciones([&](const sockaddr& sa, bool) {
     char texto[INET6_ADDRSTRLEN] = {};
-    if (i->ifa_addr->sa_family == AF_INET)
-      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, texto, sizeof texto);
-    else if (i->ifa_addr->sa_family == AF_INET6)
-      ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr, texto, sizeof texto);
+    if (sa.sa_family == AF_INET)
+      ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(sa).sin_addr, texto, sizeof texto);
+    else if (sa.sa_family == AF_INET6)
+      ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(sa).sin6_addr, texto, sizeof texto);
     if (texto[0]) r.emplace_back(texto);
-  }
-  ::freeifaddrs(lista);
+  });
   return r;
 }
 
@@ -235,15 +242,6 @@ void prepararSocketEscucha(std::intptr_t socketNativo) {
   // solo evita esperar tras un cierre reciente.
   int uno = 1;
   ::setsockopt(static_cast<int>(socketNativo), SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
-}
-
-void escribirLineaConsola(std::string_view linea) {
-  static std::mutex mu;
-  std::lock_guard lock(mu);
-  std::string t(linea);
-  t += '\n';
-  std::fwrite(t.data(), 1, t.size(), stdout);
-  std::fflush(stdout);
 }
 
 std::string fechaHoraLocal() {

@@ -1,13 +1,7 @@
 // sistema.h en Windows: consola, rutas, archivos, azar, resumen y direcciones con Win32.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <winsock2.h>
+#include "sistema/win32.h"
+
 #include <ws2tcpip.h>
-#include <windows.h>
 #include <bcrypt.h>
 #include <iphlpapi.h>
 
@@ -21,7 +15,6 @@
 #include <thread>
 
 #include "sistema/sistema.h"
-#include "sistema/win32.h"
 
 namespace zv {
 
@@ -188,8 +181,11 @@ std::array<std::uint8_t, 32> sha256(std::string_view datos) {
   return r;
 }
 
-std::vector<std::string> ipsLocales() {
-  std::vector<std::string> r;
+namespace {
+
+// Cada dirección de cada adaptador activo, con si el adaptador es el de bucle local.
+template <class F>
+void recorrerDirecciones(F f) {
   ULONG largo = 16 * 1024;
   std::unique_ptr<std::uint8_t[]> buf;
   ULONG res = ERROR_BUFFER_OVERFLOW;
@@ -198,55 +194,48 @@ std::vector<std::string> ipsLocales() {
     res = ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
                                  nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.get()), &largo);
   }
-  if (res != NO_ERROR) return r;
+  if (res != NO_ERROR) return;
   for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.get()); a; a = a->Next) {
-    if (a->OperStatus != IfOperStatusUp || a->IfType == IF_TYPE_SOFTWARE_LOOPBACK) continue;
-    for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
-      const sockaddr* sa = u->Address.lpSockaddr;
-      if (!sa) continue;
-      std::uint8_t b[4];
-      if (sa->sa_family == AF_INET) {
-        std::memcpy(b, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, 4);
-      } else if (sa->sa_family == AF_INET6) {
-        const auto* a6 = reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr.s6_addr;
-        static const std::uint8_t prefijo[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-        if (std::memcmp(a6, prefijo, 12) != 0) continue;
-        std::memcpy(b, a6 + 12, 4);
-      } else {
-        continue;
-      }
-      if (b[0] == 127) continue;
-      r.push_back(std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
-                  std::to_string(b[3]));
-    }
+    if (a->OperStatus != IfOperStatusUp) continue;
+    for (auto* u = a->FirstUnicastAddress; u; u = u->Next)
+      if (u->Address.lpSockaddr) f(*u->Address.lpSockaddr, a->IfType == IF_TYPE_SOFTWARE_LOOPBACK);
   }
+}
+
+}  // namespace
+
+std::vector<std::string> ipsLocales() {
+  std::vector<std::string> r;
+  recorrerDirecciones([&](const sockaddr& sa, bool bucle) {
+    if (bucle) return;
+    std::uint8_t b[4];
+    if (sa.sa_family == AF_INET) {
+      std::memcpy(b, &reinterpret_cast<const sockaddr_in&>(sa).sin_addr, 4);
+    } else if (sa.sa_family == AF_INET6) {
+      const auto* a6 = reinterpret_cast<const sockaddr_in6&>(sa).sin6_addr.s6_addr;
+      static const std::uint8_t prefijo[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+      if (std::memcmp(a6, prefijo, 12) != 0) return;
+      std::memcpy(b, a6 + 12, 4);
+    } else {
+      return;
+    }
+    if (b[0] == 127) return;
+    r.push_back(std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
+                std::to_string(b[3]));
+  });
   return r;
 }
 
 std::vector<std::string> direccionesPropias() {
   std::vector<std::string> r;
-  ULONG largo = 16 * 1024;
-  std::unique_ptr<std::uint8_t[]> buf;
-  ULONG res = ERROR_BUFFER_OVERFLOW;
-  for (int intento = 0; intento < 4 && res == ERROR_BUFFER_OVERFLOW; ++intento) {
-    buf.reset(new std::uint8_t[largo]);
-    res = ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
-                                 nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.get()), &largo);
-  }
-  if (res != NO_ERROR) return r;
-  for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.get()); a; a = a->Next) {
-    if (a->OperStatus != IfOperStatusUp) continue;
-    for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
-      const sockaddr* sa = u->Address.lpSockaddr;
-      if (!sa) continue;
-      char texto[INET6_ADDRSTRLEN] = {};
-      if (sa->sa_family == AF_INET)
-        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, texto, sizeof texto);
-      else if (sa->sa_family == AF_INET6)
-        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, texto, sizeof texto);
-      if (texto[0]) r.emplace_back(texto);
-    }
-  }
+  recorrerDirecciones([&](const sockaddr& sa, bool) {
+    char texto[INET6_ADDRSTRLEN] = {};
+    if (sa.sa_family == AF_INET)
+      ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(sa).sin_addr, texto, sizeof texto);
+    else if (sa.sa_family == AF_INET6)
+      ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(sa).sin6_addr, texto, sizeof texto);
+    if (texto[0]) r.emplace_back(texto);
+  });
   return r;
 }
 
@@ -255,15 +244,6 @@ std::string nombreEquipo() {
   DWORD n = 256;
   if (!::GetComputerNameExW(ComputerNameDnsHostname, buf, &n)) return {};
   return deUtf16(std::wstring_view(buf, n));
-}
-
-void escribirLineaConsola(std::string_view linea) {
-  static std::mutex mu;
-  std::lock_guard lock(mu);
-  std::string t(linea);
-  t += '\n';
-  std::fwrite(t.data(), 1, t.size(), stdout);
-  std::fflush(stdout);
 }
 
 std::string fechaHoraLocal() {
