@@ -37,6 +37,14 @@ bool bytesAleatorios(std::uint8_t* destino, std::size_t n);
 std::array<std::uint8_t, 32> sha256(std::string_view datos);
 
 // --- Red ---
+// Una dirección de una interfaz activa tal como la da el sistema; la da cada
+// sistema y la parte común la convierte en texto.
+struct DireccionCruda {
+  bool interfazBucle = false;
+  std::size_t largo = 0;  // 4: IPv4, 16: IPv6
+  std::array<std::uint8_t, 16> bytes{};
+};
+std::vector<DireccionCruda> direccionesCrudas();
 // Direcciones IPv4 propias del PC, en el orden del sistema, sin las de bucle local.
 std::vector<std::string> ipsLocales();
 // Todas las direcciones IPv4 e IPv6 del PC, sin zona, bucle local incluido.

@@ -204,37 +204,21 @@ void recorrerDirecciones(F f) {
 
 }  // namespace
 
-std::vector<std::string> ipsLocales() {
-  std::vector<std::string> r;
+std::vector<DireccionCruda> direccionesCrudas() {
+  std::vector<DireccionCruda> r;
   recorrerDirecciones([&](const sockaddr& sa, bool bucle) {
-    if (bucle) return;
-    std::uint8_t b[4];
+    DireccionCruda d;
+    d.interfazBucle = bucle;
     if (sa.sa_family == AF_INET) {
-      std::memcpy(b, &reinterpret_cast<const sockaddr_in&>(sa).sin_addr, 4);
+      std::memcpy(d.bytes.data(), &reinterpret_cast<const sockaddr_in&>(sa).sin_addr, 4);
+      d.largo = 4;
     } else if (sa.sa_family == AF_INET6) {
-      const auto* a6 = reinterpret_cast<const sockaddr_in6&>(sa).sin6_addr.s6_addr;
-      static const std::uint8_t prefijo[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-      if (std::memcmp(a6, prefijo, 12) != 0) return;
-      std::memcpy(b, a6 + 12, 4);
+      std::memcpy(d.bytes.data(), &reinterpret_cast<const sockaddr_in6&>(sa).sin6_addr, 16);
+      d.largo = 16;
     } else {
       return;
     }
-    if (b[0] == 127) return;
-    r.push_back(std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
-                std::to_string(b[3]));
-  });
-  return r;
-}
-
-std::vector<std::string> direccionesPropias() {
-  std::vector<std::string> r;
-  recorrerDirecciones([&](const sockaddr& sa, bool) {
-    char texto[INET6_ADDRSTRLEN] = {};
-    if (sa.sa_family == AF_INET)
-      ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(sa).sin_addr, texto, sizeof texto);
-    else if (sa.sa_family == AF_INET6)
-      ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(sa).sin6_addr, texto, sizeof texto);
-    if (texto[0]) r.emplace_back(texto);
+    r.push_back(d);
   });
   return r;
 }
