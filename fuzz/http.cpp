@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
 
   boost::asio::io_context ioc;
   beast::test::stream conexion(ioc, beast::string_view(reinterpret_cast<const char*>(datos), n));
+  conexion.close_remote();  // tras los bytes, el cliente cierra
   beast::flat_buffer buf;
   boost::asio::ip::tcp::endpoint remoto(boost::asio::ip::make_address("127.0.0.1"), 50000);
   auto trozo = std::make_unique<char[]>(kTrozo);
