@@ -23,6 +23,16 @@ async function matar(proceso) {
   if (proceso.exitCode === null && proceso.signalCode === null) await fin;
 }
 
+/* Un arranque que no llega a escuchar cuenta como fallido. */
+async function arrancarContando(c, dir, puerto) {
+  try {
+    return await arrancarServidor({ dir, puerto });
+  } catch (e) {
+    c.arranquesFallidos.push(e.message);
+    return null;
+  }
+}
+
 /* El programa sin esperar a que escuche, para matarlo mientras arranca. */
 function lanzar(dir) {
   const p = spawn(BINARIO, [], { cwd: dir, stdio: 'ignore' });
@@ -46,13 +56,8 @@ test('kill -9 mientras dos clientes guardan: config.json es el de antes o el de 
         await matar(p);
         c.enArranque++;
       } else {
-        let s;
-        try {
-          s = await arrancarServidor({ dir, puerto });
-        } catch (e) {
-          c.arranquesFallidos.push(e.message);
-          continue;
-        }
+        const s = await arrancarContando(c, dir, puerto);
+        if (!s) continue;
         c.temporalesTrasArrancar += temporales(dir, 'config.json').length + temporales(dir, SECRETO).length;
         const leido = await s.pedir('GET', '/api/config');
         const enDisco = g.envios[0].marca;
@@ -65,14 +70,8 @@ test('kill -9 mientras dos clientes guardan: config.json es el de antes o el de 
       }
       c.muertes++;
       c.temporalesTrasMatar += temporales(dir, 'config.json').length;
-      const r = g.comprobar(dir);
-      if (r.marca) {
-        g.base(r.marca);
-      } else {
-        c.rotos.push(r.motivo);
-        fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(registro(puerto, 'inicial-0')));
-        g.base('inicial-0');
-      }
+      const motivo = g.trasMatar(dir);
+      if (motivo) c.rotos.push(motivo);
     }
     const s = await arrancarServidor({ dir, puerto });
     c.temporalesTrasArrancar += temporales(dir, 'config.json').length + temporales(dir, SECRETO).length;
@@ -127,13 +126,8 @@ test('kill -9 en el primer arranque: el secreto queda entero o no queda, y el si
       } else {
         c.sinSecreto++;
       }
-      let s;
-      try {
-        s = await arrancarServidor({ dir, puerto });
-      } catch (e) {
-        c.arranquesFallidos.push(e.message);
-        continue;
-      }
+      const s = await arrancarContando(c, dir, puerto);
+      if (!s) continue;
       c.temporalesTrasArrancar += temporales(dir, SECRETO).length + temporales(dir, 'config.json').length;
       const despues = fs.readFileSync(ruta, 'utf8');
       if (!/^[0-9a-f]{48}$/.test(despues)) c.rotos.push(JSON.stringify(despues));

@@ -98,6 +98,18 @@ class Guardados {
     }
     return { marca };
   }
+
+  /* Tras el kill: lo que hay en disco pasa a ser la base; uno roto se cambia por el inicial. Devuelve el motivo o null. */
+  trasMatar(dir) {
+    const r = this.comprobar(dir);
+    if (r.marca) {
+      this.base(r.marca);
+      return null;
+    }
+    fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(registro(this.puerto, 'inicial-0')));
+    this.base('inicial-0');
+    return r.motivo;
+  }
 }
 
 module.exports = { Guardados, registro, temporales };

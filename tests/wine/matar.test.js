@@ -54,14 +54,8 @@ test('zunel-vizi.exe matado mientras guarda: config.json es el de antes o el de 
     await g.parar();
     c.muertes++;
     c.temporalesTrasMatar += temporales(dir, 'config.json').length;
-    const r = g.comprobar(dir);
-    if (r.marca) {
-      g.base(r.marca);
-    } else {
-      c.rotos.push(r.motivo);
-      fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(registro(puerto, 'inicial-0')));
-      g.base('inicial-0');
-    }
+    const motivo = g.trasMatar(dir);
+    if (motivo) c.rotos.push(motivo);
   }
   t.diagnostic('muertes ' + c.muertes + ' (' + c.conGuardadoEnVuelo + ' con guardados en vuelo); guardados confirmados ' +
     g.respondidos + '; temporales dejados por los kills ' + c.temporalesTrasMatar + ', tras arrancar ' +
