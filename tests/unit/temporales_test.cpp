@@ -44,9 +44,15 @@ TEST(Temporales, ElArranqueBorraLosDeProcesosMuertosYNadaMas) {
   std::string vivo = std::to_string(::getppid());
   std::string muerto = std::to_string(pidMuerto());
   std::string propio = std::to_string(::getpid());
-  for (const std::string& n : std::vector<std::string>{"config.json", "config.json.tmp-" + muerto + "-Xy12ab", "config.json.tmp-AbC123",
-                                                        "config.json.tmp-" + propio + "-q", "config.json.tmp-" + vivo + "-zz", "config.jsonx",
-                                                        "otro.json.tmp-" + muerto + "-a", ".vevodivuz-secreto.tmp-" + muerto + "-b"})
+  std::vector<std::string> nombres = {"config.json",
+                                      "config.json.tmp-" + muerto + "-Xy12ab",
+                                      "config.json.tmp-AbC123",
+                                      "config.json.tmp-" + propio + "-q",
+                                      "config.json.tmp-" + vivo + "-zz",
+                                      "config.jsonx",
+                                      "otro.json.tmp-" + muerto + "-a",
+                                      ".vevodivuz-secreto.tmp-" + muerto + "-b"};
+  for (const auto& n : nombres)
     prueba::escribir(dir.archivo(n), "x");
 
   EXPECT_EQ(borrarTemporalesHuerfanos(dir.archivo("config.json")), 3u);
