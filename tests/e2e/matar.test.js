@@ -12,7 +12,7 @@ const { pausa } = require('../lib/esperar');
 const { Guardados, registro, temporales } = require('../lib/guardados');
 
 const MUERTES = Number(process.env.ZV_MATAR || 1000);
-const MUERTES_SECRETO = Number(process.env.ZV_MATAR_SECRETO || 300);
+const MUERTES_SECRETO = Number(process.env.ZV_MATAR_SECRETO || 200);
 const SECRETO = '.vevodivuz-secreto';
 
 function azar(desde, hasta) { return desde + Math.random() * (hasta - desde); }
