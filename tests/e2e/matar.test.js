@@ -9,7 +9,7 @@ const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { arrancarServidor, puertoLibre, BINARIO } = require('../lib/servidor');
 const { pausa } = require('../lib/esperar');
-const { Guardados, registro, temporales } = require('../lib/guardados');
+const { Guardados, registro, temporales, exigirCifras } = require('../lib/guardados');
 
 const MUERTES = Number(process.env.ZV_MATAR || 1000);
 const MUERTES_SECRETO = Number(process.env.ZV_MATAR_SECRETO || 200);
@@ -84,12 +84,7 @@ test('kill -9 mientras dos clientes guardan: config.json es el de antes o el de 
     ' con guardados en vuelo); guardados confirmados ' + g.respondidos + '; temporales dejados por los kills ' +
     c.temporalesTrasMatar + ', tras arrancar ' + c.temporalesTrasArrancar + '; rotos ' + c.rotos.length +
     '; arranques fallidos ' + c.arranquesFallidos.length);
-  assert.deepStrictEqual(c.rotos, []);
-  assert.deepStrictEqual(c.arranquesFallidos, []);
-  assert.deepStrictEqual(c.conOtroRegistro, []);
-  assert.deepStrictEqual(g.fallidos, []);
-  assert.strictEqual(c.temporalesTrasArrancar, 0);
-  assert.strictEqual(c.muertes, MUERTES);
+  exigirCifras(c, g, MUERTES);
   // Que la prueba de verdad cortó guardados a medias.
   assert.ok(c.conGuardadoEnVuelo > MUERTES / 2, 'pocos kills con guardados en vuelo: ' + c.conGuardadoEnVuelo);
   assert.ok(c.temporalesTrasMatar > 0, 'ningún kill cortó una escritura');

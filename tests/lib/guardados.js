@@ -1,5 +1,6 @@
 'use strict';
 // Dos clientes que guardan ajustes sin parar y lo que config.json puede ser después de matar el programa.
+const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { isDeepStrictEqual } = require('node:util');
@@ -112,4 +113,14 @@ class Guardados {
   }
 }
 
-module.exports = { Guardados, registro, temporales };
+/* Lo que toda prueba de kills exige al final: nada roto, todo arrancó con lo del disco y sin temporales. */
+function exigirCifras(c, g, muertes) {
+  assert.deepStrictEqual(c.rotos, []);
+  assert.deepStrictEqual(c.arranquesFallidos, []);
+  assert.deepStrictEqual(c.conOtroRegistro, []);
+  assert.deepStrictEqual(g.fallidos, []);
+  assert.strictEqual(c.temporalesTrasArrancar, 0);
+  assert.strictEqual(c.muertes, muertes);
+}
+
+module.exports = { Guardados, registro, temporales, exigirCifras };

@@ -10,7 +10,7 @@ const { spawnSync } = require('node:child_process');
 const wine = require('../lib/wine');
 const { puertoLibre } = require('../lib/servidor');
 const { pausa } = require('../lib/esperar');
-const { Guardados, registro, temporales } = require('../lib/guardados');
+const { Guardados, registro, temporales, exigirCifras } = require('../lib/guardados');
 
 const MUERTES = Number(process.env.ZV_MATAR_WINE || 16);
 
@@ -60,11 +60,6 @@ test('zunel-vizi.exe matado mientras guarda: config.json es el de antes o el de 
   t.diagnostic('muertes ' + c.muertes + ' (' + c.conGuardadoEnVuelo + ' con guardados en vuelo); guardados confirmados ' +
     g.respondidos + '; temporales dejados por los kills ' + c.temporalesTrasMatar + ', tras arrancar ' +
     c.temporalesTrasArrancar + '; rotos ' + c.rotos.length + '; arranques fallidos ' + c.arranquesFallidos.length);
-  assert.deepStrictEqual(c.rotos, []);
-  assert.deepStrictEqual(c.arranquesFallidos, []);
-  assert.deepStrictEqual(c.conOtroRegistro, []);
-  assert.deepStrictEqual(g.fallidos, []);
-  assert.strictEqual(c.temporalesTrasArrancar, 0);
-  assert.strictEqual(c.muertes, MUERTES);
+  exigirCifras(c, g, MUERTES);
   assert.ok(c.conGuardadoEnVuelo > 0, 'ningún kill cortó un guardado');
 });
