@@ -219,6 +219,7 @@ std::optional<std::string> nuevoPIN() {
 
 bool cargarSecreto() {
   std::string ruta = unirRuta(cfgDir, ".vevodivuz-secreto");
+  borrarTemporalesHuerfanos(ruta);
   std::string texto, error;
   if (leerArchivo(ruta, texto, error) == Lectura::ok && texto.size() >= 16) {
     secreto = std::string(recortar(texto));

@@ -252,6 +252,8 @@ void cargarConfig() {
 }
 
 void cargarArchivoConfig() {
+  // Un guardado cortado (corte de luz, proceso matado) deja su temporal.
+  borrarTemporalesHuerfanos(rutaConfig());
   std::string texto, error;
   Config nuevo;
   bool guardar = true;

@@ -31,6 +31,20 @@ bool existeArchivo(const std::string& ruta);
 // Escribe entero o nada: temporal en la misma carpeta, volcado a disco y
 // renombrado encima. `permisos` solo cuenta si el archivo es nuevo.
 Error escribirArchivoAtomico(const std::string& ruta, std::string_view datos, unsigned permisos);
+// Borra los temporales de `ruta` que dejó un guardado cortado (el proceso que
+// los escribía ya no existe). Solo al arrancar, antes de escribir `ruta`.
+std::size_t borrarTemporalesHuerfanos(const std::string& ruta);
+// El proceso dueño de un temporal por lo que sigue a ".tmp-" ("<pid>-..."); 0 si no se sabe.
+inline unsigned long pidDeTemporal(std::string_view resto) {
+  auto guion = resto.find('-');
+  if (guion == std::string_view::npos || guion == 0 || guion > 9) return 0;
+  unsigned long pid = 0;
+  for (char c : resto.substr(0, guion)) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return pid;
+}
 
 // --- Azar y resumen ---
 bool bytesAleatorios(std::uint8_t* destino, std::size_t n);

@@ -6,6 +6,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/random.h>
 #include <sys/resource.h>
@@ -119,7 +120,8 @@ Error escribirArchivoAtomico(const std::string& ruta, std::string_view datos, un
   mode_t modo = static_cast<mode_t>(permisos);
   if (::stat(ruta.c_str(), &st) == 0) modo = st.st_mode & 07777;
 
-  std::string plantilla = ruta + ".tmp-XXXXXX";
+  // El número del proceso en el nombre: al arrancar se sabe si su dueño vive.
+  std::string plantilla = ruta + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX";
   Descriptor fd(::mkostemp(plantilla.data(), O_CLOEXEC));
   if (fd.get() < 0) return "open " + ruta + ": " + textoErrno(errno);
   auto fallar = [&](const std::string& paso, int e) -> Error {
@@ -149,6 +151,27 @@ Error escribirArchivoAtomico(const std::string& ruta, std::string_view datos, un
   Descriptor dir(::open(carpetaDe(ruta).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
   return std::nullopt;
+}
+
+std::size_t borrarTemporalesHuerfanos(const std::string& ruta) {
+  std::string carpeta = carpetaDe(ruta);
+  auto barra = ruta.find_last_of('/');
+  std::string prefijo = (barra == std::string::npos ? ruta : ruta.substr(barra + 1)) + ".tmp-";
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(carpeta.c_str()), ::closedir);
+  if (!d) return 0;
+  std::vector<std::string> huerfanos;
+  while (auto* e = ::readdir(d.get())) {
+    std::string_view n = e->d_name;
+    if (n.substr(0, prefijo.size()) != prefijo) continue;
+    // Otro proceso vivo puede estar guardando; el nuestro aún no escribió nada.
+    auto pid = static_cast<pid_t>(pidDeTemporal(n.substr(prefijo.size())));
+    if (pid > 0 && pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM)) continue;
+    huerfanos.emplace_back(n);
+  }
+  std::size_t borrados = 0;
+  for (const auto& n : huerfanos)
+    if (::unlink(unirRuta(carpeta, n).c_str()) == 0) ++borrados;
+  return borrados;
 }
 
 bool bytesAleatorios(std::uint8_t* destino, std::size_t n) {

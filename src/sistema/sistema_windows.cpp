@@ -164,6 +164,41 @@ Error escribirArchivoAtomico(const std::string& ruta, std::string_view datos, un
   return "rename " + ruta + ": " + textoErrorWin(e);
 }
 
+namespace {
+
+// Un proceso que no se deja abrir por falta de permiso también cuenta como vivo.
+bool procesoVivo(DWORD pid) {
+  Handle h(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!h) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD codigo = 0;
+  return ::GetExitCodeProcess(h.get(), &codigo) && codigo == STILL_ACTIVE;
+}
+
+}  // namespace
+
+std::size_t borrarTemporalesHuerfanos(const std::string& ruta) {
+  std::string carpeta = carpetaDe(ruta);
+  auto barra = ruta.find_last_of("\\/");
+  std::string prefijo = (barra == std::string::npos ? ruta : ruta.substr(barra + 1)) + ".tmp-";
+  WIN32_FIND_DATAW datos;
+  HANDLE b = ::FindFirstFileW(aUtf16(unirRuta(carpeta, prefijo + "*")).c_str(), &datos);
+  if (b == INVALID_HANDLE_VALUE) return 0;
+  std::vector<std::string> huerfanos;
+  do {
+    std::string n = deUtf16(datos.cFileName);
+    if (n.compare(0, prefijo.size(), prefijo) != 0 || (datos.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    // Otro proceso vivo puede estar guardando; el nuestro aún no escribió nada.
+    auto pid = static_cast<DWORD>(pidDeTemporal(std::string_view(n).substr(prefijo.size())));
+    if (pid != 0 && pid != ::GetCurrentProcessId() && procesoVivo(pid)) continue;
+    huerfanos.push_back(std::move(n));
+  } while (::FindNextFileW(b, &datos));
+  ::FindClose(b);
+  std::size_t borrados = 0;
+  for (const auto& n : huerfanos)
+    if (::DeleteFileW(aUtf16(unirRuta(carpeta, n)).c_str())) ++borrados;
+  return borrados;
+}
+
 bool bytesAleatorios(std::uint8_t* destino, std::size_t n) {
   return BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, destino, static_cast<ULONG>(n), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
 }

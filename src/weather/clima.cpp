@@ -169,7 +169,8 @@ std::string descripcionClima(std::int64_t c) {
 }
 
 Json horasClima(const Pronostico& p, Reloj::time_point ahora) {
-  auto desde = ahora - kDesfaseZona - std::chrono::hours{1};
+  // En segundos, como las horas leídas: pasar un año lejano a nanosegundos desborda.
+  auto desde = std::chrono::ceil<std::chrono::seconds>(ahora - kDesfaseZona - std::chrono::hours{1});
   Json horas = Json::array();
   const auto& t = p.Hourly.Time;
   for (std::size_t i = 0; i < t.size() && horas.size() < 6; ++i) {

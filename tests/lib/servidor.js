@@ -48,16 +48,20 @@ function peticion(puerto, metodo, ruta, cuerpo, cabeceras) {
 /**
  * config: claves de config.json que se escriben además de `puerto` (el resto lo completa el servidor).
  * prefijo: orden que arranca el programa, como ['prlimit', '--nofile=1024:1024', '--'].
+ * dir y puerto: arrancar en una carpeta ya preparada, sin escribir en ella ni borrarla al cerrar.
  */
 async function arrancarServidor(opciones) {
   const op = opciones || {};
   if (!fs.existsSync(BINARIO)) {
     throw new Error('Falta ' + BINARIO + ': compílalo con cmake -S . -B build && cmake --build build -j2');
   }
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zv-web-'));
-  const puerto = await puertoLibre();
-  const config = Object.assign({ puerto }, op.config || {});
-  fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(config, null, 2));
+  const propia = !op.dir;
+  const dir = op.dir || fs.mkdtempSync(path.join(os.tmpdir(), 'zv-web-'));
+  const puerto = op.puerto || await puertoLibre();
+  if (propia) {
+    const config = Object.assign({ puerto }, op.config || {});
+    fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(config, null, 2));
+  }
   const orden = (op.prefijo || []).concat([BINARIO]);
   const proceso = spawn(orden[0], orden.slice(1), { cwd: dir, stdio: ['pipe', 'pipe', 'pipe'] });
   let salida = '';
@@ -71,12 +75,14 @@ async function arrancarServidor(opciones) {
     ]);
   } catch (e) {
     proceso.kill('SIGKILL');
+    await terminado;
     throw e;
   }
   return {
     puerto,
     dir,
     proceso,
+    terminado,
     url: 'http://127.0.0.1:' + puerto + '/',
     salida: () => salida,
     pedir: (metodo, ruta, cuerpo, cabeceras) => peticion(puerto, metodo, ruta, cuerpo, cabeceras),
@@ -87,7 +93,7 @@ async function arrancarServidor(opciones) {
         await terminado;
         clearTimeout(t);
       }
-      fs.rmSync(dir, { recursive: true, force: true });
+      if (propia) fs.rmSync(dir, { recursive: true, force: true });
     }
   };
 }

@@ -26,11 +26,13 @@ function prepararPrefijo() {
   return prefijo;
 }
 
+/* Con op.dir (y op.puerto) arranca en una carpeta ya preparada, sin escribir en ella ni borrarla al cerrar. */
 async function arrancarExe(prefijo, opciones) {
   const op = opciones || {};
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zv-exe-'));
+  const propia = !op.dir;
+  const dir = op.dir || fs.mkdtempSync(path.join(os.tmpdir(), 'zv-exe-'));
   const puerto = op.puerto || await puertoLibre();
-  fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(Object.assign({ puerto }, op.config || {})));
+  if (propia) fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(Object.assign({ puerto }, op.config || {})));
   const proceso = spawn('wine', [EXE], { cwd: dir, env: entornoWine(prefijo), stdio: ['pipe', 'pipe', 'pipe'] });
   let salida = Buffer.alloc(0);
   proceso.stdout.on('data', (t) => { salida = Buffer.concat([salida, t]); });
@@ -50,7 +52,7 @@ async function arrancarExe(prefijo, opciones) {
     async cerrar() {
       if (proceso.exitCode === null) proceso.kill('SIGKILL');
       await terminado;
-      fs.rmSync(dir, { recursive: true, force: true });
+      if (propia) fs.rmSync(dir, { recursive: true, force: true });
     }
   };
 }

@@ -166,6 +166,14 @@ TEST(HorasClima, LasHorasIlegiblesSeSaltanSinDesalinearLasListas) {
   EXPECT_EQ(texto(horasClima(p, enBogota(14, 14, 35))), "[]");
 }
 
+// Hallado con fuzzing: pasar el año 1012 a nanosegundos desbordaba y la hora salía como futura.
+TEST(HorasClima, UnAnioLejanoNoDesborda) {
+  Pronostico p;
+  p.Hourly.Time = {"1012-03-14T15:00", "2024-03-14T15:00", "9999-12-31T23:00", "2025-03-14T16:00"};
+  p.Hourly.Code = {1, 2, 3, 4};
+  EXPECT_EQ(texto(horasClima(p, enBogota(14, 14, 35))), R"([{"codigo":3,"hora":"11 p. m."},{"codigo":4,"hora":"4 p. m."}])");
+}
+
 TEST(DecodificarPronostico, NullEnListaEsCeroYTiposEquivocadosFallan) {
   struct Caso {
     const char* cuerpo;
