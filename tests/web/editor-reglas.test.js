@@ -48,9 +48,17 @@ it('mover deja el borde izquierdo y el de arriba entre 0 y 96; el tamaño no baj
   for (const [nombre, dx, dy, redim, esperado] of casos) assert.deepEqual(e.arrastreCaja(inicio, dx, dy, redim), esperado, nombre);
 });
 
-it('la cosecha toma el valor propio en % o lo medido, con un decimal, y en vertical lo guarda traspuesto', () => {
-  assert.deepEqual([e.valorCosecha('12.345%', 1), e.valorCosecha('auto', 33.36), e.valorCosecha('46em', 7.04), e.valorCosecha('', 0.05), e.valorCosecha('96%', 0)],
-    [12.3, 33.4, 7, 0.1, 96]);
+it('el lugar de una caja es su valor propio en % o lo medido; la cosecha lo guarda en horizontal', () => {
+  const medido = [1.5, 2.5, 3.5, 4.5];
+  const casos = [
+    ['todo en %', { left: '12.345%', top: '0%', width: '27.5%', height: '96%' }, [12.345, 0, 27.5, 96]],
+    ['anclada a la derecha, sin ancho', { right: '3%', top: '3.5%' }, [1.5, 3.5, 3.5, 4.5]],
+    ['centrada con margen: la izquierda se mide', { left: '50%', top: '9%', width: '46em', height: '46em', marginLeft: '-23em' }, [1.5, 9, 3.5, 4.5]],
+    ['margen a cero', { left: '50%', top: '9%', width: '20%', height: '20%', marginLeft: '0px' }, [50, 9, 20, 20]],
+    ['en píxeles', { left: '10px', top: 'auto', width: '', height: 'calc(10% + 2px)' }, medido]
+  ];
+  for (const [nombre, estilo, esperado] of casos) assert.deepEqual(e.lugarCaja(estilo, medido), esperado, nombre);
+  assert.deepEqual([12.345, 33.36, 7.04, 0.05, 96].map(e.pct), [12.3, 33.4, 7, 0.1, 96]);
   const s = { cajas: { 1: { l: 1, t: 1, w: 1, h: 1 } }, extras: [{ id: 'extra-5', tipo: 'reloj', l: 38 }, { id: 'extra-6' }] };
   e.guardarCosecha(s, 4, null, [10, 20, 30, 40], false);
   e.guardarCosecha(s, 1, null, [10, 20, 30, 40], true);

@@ -142,15 +142,21 @@ function pulsarCaja(ev, c, punto) {
     return;
   }
   var r = editor.escena.getBoundingClientRect();
-  var b = c.getBoundingClientRect();
+  var g = lugarEnEscena(c);
   editor.arrastre = {
     caja: c, x0: punto.clientX, y0: punto.clientY, ancho: r.width, alto: r.height,
     redimensionar: dentroDe(ev.target, 'caja-tirador', c),
-    inicio: {
-      l: (b.left - r.left) * 100 / r.width, t: (b.top - r.top) * 100 / r.height,
-      w: b.width * 100 / r.width, h: b.height * 100 / r.height
-    }
+    inicio: { l: g[0], t: g[1], w: g[2], h: g[3] }
   };
+}
+
+/* Lugar de una caja en % de la escena tal como se ve. Lo medido sale de offset* por el zoom de la caja: WebKit da
+   el rectángulo de una caja con zoom en su propia escala, y offset* están en esa escala en los dos motores. */
+function lugarEnEscena(c) {
+  var esc = editor.escena;
+  var z = parseFloat(c.style.zoom) || 1;
+  var an = esc.clientWidth || 1, al = esc.clientHeight || 1;
+  return lugarCaja(c.style, [c.offsetLeft * z * 100 / an, c.offsetTop * z * 100 / al, c.offsetWidth * z * 100 / an, c.offsetHeight * z * 100 / al]);
 }
 
 function moverCaja(ev, x, y) {
@@ -184,14 +190,9 @@ function soltarCaja() {
 function cosechar() {
   if (!editor || !editor.listo) { return; }
   try {
-    var r = editor.escena.getBoundingClientRect();
     hijosCaja(editor.escena).forEach(function (c) {
       if (c.getAttribute('data-movida') !== '1') { return; }
-      var b = c.getBoundingClientRect();
-      var medido = [(b.left - r.left) * 100 / r.width, (b.top - r.top) * 100 / r.height, b.width * 100 / r.width, b.height * 100 / r.height];
-      var s = c.style;
-      var g = [s.left, s.top, s.width, s.height].map(function (v, k) { return valorCosecha(v, medido[k]); });
-      guardarCosecha(editor, Number(c.getAttribute('data-caja')), c.getAttribute('data-extra'), g, editor.verticalMarco);
+      guardarCosecha(editor, Number(c.getAttribute('data-caja')), c.getAttribute('data-extra'), lugarEnEscena(c).map(pct), editor.verticalMarco);
     });
   } catch (e) {
     // Lo que no se pudo leer se queda con lo guardado.

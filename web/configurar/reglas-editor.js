@@ -42,9 +42,14 @@ function arrastreCaja(inicio, dx, dy, redimensionar) {
   return g;
 }
 
-/* Un valor cosechado: el propio de la caja si está en %, si no lo medido; con un decimal. */
-function valorCosecha(enLinea, medido) {
-  return pct(/^-?[0-9.]+%$/.test(enLinea || '') ? parseFloat(enLinea) : medido);
+/* Lugar [l, t, w, h] de una caja en % de la escena: cada valor propio que esté en % tal cual (la izquierda solo
+   sin margen, que la corre), y si no, lo medido. */
+function lugarCaja(estilo, medido) {
+  var enPct = /^-?[0-9.]+%$/;
+  var sinMargen = !estilo.marginLeft || parseFloat(estilo.marginLeft) === 0;
+  return [estilo.left, estilo.top, estilo.width, estilo.height].map(function (v, k) {
+    return enPct.test(v || '') && (k > 0 || sinMargen) ? parseFloat(v) : medido[k];
+  });
 }
 
 /* Guarda el lugar [l, t, w, h] visto en el marco, siempre en horizontal: en la vista vertical
@@ -139,7 +144,7 @@ function recuperarCaja(e, r) {
 if (typeof module !== 'undefined') {
   // eslint-disable-next-line no-undef
   module.exports = {
-    estadoEditor: estadoEditor, direccionMarco: direccionMarco, pct: pct, arrastreCaja: arrastreCaja, valorCosecha: valorCosecha,
+    estadoEditor: estadoEditor, direccionMarco: direccionMarco, pct: pct, arrastreCaja: arrastreCaja, lugarCaja: lugarCaja,
     guardarCosecha: guardarCosecha, etiquetaCaja: etiquetaCaja, nuevaCaja: nuevaCaja, tiposCaja: tiposCaja,
     recuperables: recuperables, quitarCaja: quitarCaja, recuperarCaja: recuperarCaja
   };
