@@ -114,7 +114,7 @@ async function plantillasWebKit(servidor, carpeta) {
       await cambiarConfig(servidor, (c) => { c.widgets = ACCESOS; c.orientacion = 'auto'; c.pin = ''; });
       await s.get(servidor.url + 'configurar');
       await esperar(() => s.executeScript('return !document.getElementById("contenido").hidden'), 10000, 'contenido');
-      await s.executeScript('window.confirm = function () { return true; }; aplicarPlantilla(PLANTILLAS.filter(function (p) { return p.id === arguments[0]; })[0]); guardar();', id);
+      await s.executeScript('var id = arguments[0]; window.confirm = function () { return true; }; aplicarPlantilla(PLANTILLAS.filter(function (p) { return p.id === id; })[0]); guardar();', id);
       await esperar(() => s.executeScript('return document.getElementById("estado-guardar").textContent === "Guardado"'), 10000, 'guardado');
       await s.get(servidor.url);
       await esperar(() => s.executeScript('return datosEstado !== null && document.querySelectorAll("#rejilla > .widget").length > 0'), 10000, 'panel');

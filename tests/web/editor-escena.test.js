@@ -245,11 +245,16 @@ describe('editor de escenas', () => {
     const acciones = [];
     p.on('request', (r) => { if (r.url().includes('/api/accion')) acciones.push(r.postData()); });
     await abrirEditor(p, 1);
+    // La fila de abajo queda fija encima del marco: se baja la capa para que el botón quede a la vista.
     const boton = await p.evaluate(() => {
+      const capa = document.getElementById('editor-escena');
+      capa.scrollTop = capa.scrollHeight;
       const m = document.getElementById('ed-marco').getBoundingClientRect();
       const b = editor.doc.querySelector('[data-rapida="bloquear"]').getBoundingClientRect();
-      return [m.left + 2 + b.left + b.width / 2, m.top + 2 + b.top + b.height / 2];
+      const x = m.left + 2 + b.left + b.width / 2, y = m.top + 2 + b.top + b.height / 2;
+      return [x, y, document.elementFromPoint(x, y).id];
     });
+    assert.equal(boton[2], 'ed-marco', 'el clic llega al marco');
     await p.mouse.click(boton[0], boton[1]);
     const acc = await cajaMarco(p, 12);
     await p.mouse.click(acc.x + acc.ancho / 2, acc.y + acc.alto / 2);
