@@ -3,6 +3,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { abrirChromium } = require('./chromium');
+const { esperar } = require('./esperar');
 
 /* Abre /configurar y espera a que el contenido esté dibujado (o solo a que cargue, con esperar: false). */
 async function abrirConfigurar(nav, base, op) {
@@ -62,6 +63,29 @@ function cfgPagina(p) {
   return p.evaluate(() => JSON.parse(JSON.stringify(cfg)));
 }
 
+/* El texto del aviso cuando está a la vista. */
+function textoToast(p) {
+  return p.waitForFunction(() => {
+    const t = document.getElementById('toast');
+    return t.classList.contains('visible') && t.textContent;
+  }).then((h) => h.jsonValue());
+}
+
+/* Pulsa "Guardar cambios" y espera a que el programa conteste que se guardó. */
+async function guardarCambios(p) {
+  await p.click('#btn-guardar');
+  await p.waitForFunction(() => document.getElementById('estado-guardar').textContent === 'Guardado');
+}
+
+/* WebKit: abre /configurar, espera el contenido, recoge los errores en window.__errores y acepta las confirmaciones. */
+async function cargarEnWebKit(sesion, base) {
+  await sesion.get(base.replace(/\/$/, '') + '/configurar');
+  await esperar(() => sesion.executeScript('return !document.getElementById("contenido").hidden && ' +
+    'document.querySelectorAll("#minimapa > .mini").length === cfg.widgets.length'), 10000, 'contenido');
+  await sesion.executeScript('window.__errores = []; window.addEventListener("error", function (e) { window.__errores.push(String(e.message)); });' +
+    'window.confirm = function () { return true; };');
+}
+
 /* Abre el editor de escenas desde la tarjeta del cuadro `indice` y espera a que el marco tenga su escena. */
 async function abrirEditor(p, indice) {
   await p.click('#widget-' + indice + ' [data-escena-editar]');
@@ -104,5 +128,6 @@ function cajaMarco(p, n) {
 }
 
 module.exports = {
-  abrirConfigurar, esperarContenido, chromiumEnTableta, cajaMini, arrastrarMouse, arrastrarDedo, cfgPagina, abrirEditor, esperarMarco, cajaMarco
+  abrirConfigurar, esperarContenido, chromiumEnTableta, cajaMini, arrastrarMouse, arrastrarDedo, cfgPagina, textoToast, guardarCambios,
+  cargarEnWebKit, abrirEditor, esperarMarco, cajaMarco
 };

@@ -8,7 +8,7 @@ const path = require('node:path');
 const { arrancarServidor } = require('../lib/servidor');
 const { abrirChromium } = require('../lib/chromium');
 const { widget, cambiarConfig, abrirPanel, cajasEscena, cerca } = require('../lib/panel');
-const { abrirConfigurar, cfgPagina, arrastrarMouse, arrastrarDedo, abrirEditor, esperarMarco, cajaMarco } = require('../lib/configurar');
+const { abrirConfigurar, cfgPagina, arrastrarMouse, arrastrarDedo, textoToast, guardarCambios, abrirEditor, esperarMarco, cajaMarco } = require('../lib/configurar');
 
 let servidor;
 let nav;
@@ -24,10 +24,6 @@ after(async () => {
 });
 
 const leerArchivo = () => JSON.parse(fs.readFileSync(path.join(servidor.dir, 'config.json'), 'utf8'));
-const textoToast = (p) => p.waitForFunction(() => {
-  const t = document.getElementById('toast');
-  return t.classList.contains('visible') && t.textContent;
-}).then((h) => h.jsonValue());
 const opciones = (p, i) => p.evaluate((i) => JSON.stringify(cfg.widgets[i].opciones), i === undefined ? 1 : i);
 const estadoEditor = (p) => p.evaluate(() => JSON.parse(JSON.stringify({ cajas: editor.cajas, ocultas: editor.ocultas, extras: editor.extras })));
 
@@ -278,8 +274,7 @@ describe('editor de escenas', () => {
     await arrastrarCaja(p, 5, -150, 60);
     await p.click('#ed-guardar');
     const puesta = JSON.parse(await opciones(p)).cajas['5'];
-    await p.click('#btn-guardar');
-    await p.waitForFunction(() => document.getElementById('estado-guardar').textContent === 'Guardado');
+    await guardarCambios(p);
     assert.deepEqual(leerArchivo().widgets[1].opciones.cajas, { 5: puesta });
     const panel = await abrirPanel(nav, servidor.url);
     const cajas = await cajasEscena(panel);

@@ -6,6 +6,7 @@ const { By, Origin } = require('selenium-webdriver');
 const { arrancarServidor } = require('../lib/servidor');
 const { abrirWebKit } = require('../lib/webkit');
 const { esperar } = require('../lib/esperar');
+const { cargarEnWebKit } = require('../lib/configurar');
 const { widget, cambiarConfig } = require('../lib/panel');
 
 let servidor;
@@ -20,15 +21,6 @@ after(async () => {
   if (wk) await wk.cerrar();
   if (servidor) await servidor.cerrar();
 });
-
-async function cargar() {
-  const s = wk.sesion;
-  await s.get(servidor.url + 'configurar');
-  await esperar(() => s.executeScript('return !document.getElementById("contenido").hidden && ' +
-    'document.querySelectorAll("#minimapa > .mini").length === cfg.widgets.length'), 10000, 'contenido');
-  await s.executeScript('window.__errores = []; window.addEventListener("error", function (e) { window.__errores.push(String(e.message)); });' +
-    'window.confirm = function () { return true; };');
-}
 
 const marcoListo = () => esperar(() => wk.sesion.executeScript('var m = document.getElementById("ed-marco"); ' +
   'return !!(editor && editor.listo && m.contentDocument && editor.escena.ownerDocument === m.contentDocument);'), 10000, 'marco');
@@ -48,7 +40,7 @@ it('WebKit: una plantilla de escena y luego el editor: mover con el mouse una ca
     c.orientacion = 'auto';
     c.pin = '';
   });
-  await cargar();
+  await cargarEnWebKit(wk.sesion, servidor.url);
   const s = wk.sesion;
   // Al centro: abajo la tapa la barra de guardar.
   const aplicar = await s.findElement(By.css('#plantillas [data-aplicar="2"]'));

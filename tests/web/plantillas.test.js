@@ -7,7 +7,7 @@ const path = require('node:path');
 const { arrancarServidor } = require('../lib/servidor');
 const { abrirChromium } = require('../lib/chromium');
 const { widget, cambiarConfig, abrirPanel } = require('../lib/panel');
-const { abrirConfigurar, cfgPagina } = require('../lib/configurar');
+const { abrirConfigurar, cfgPagina, textoToast, guardarCambios } = require('../lib/configurar');
 
 let servidor;
 let nav;
@@ -23,10 +23,6 @@ after(async () => {
 });
 
 const archivo = () => fs.readFileSync(path.join(servidor.dir, 'config.json'), 'utf8');
-const textoToast = (p) => p.waitForFunction(() => {
-  const t = document.getElementById('toast');
-  return t.classList.contains('visible') && t.textContent;
-}).then((h) => h.jsonValue());
 
 const diezAccesos = () => Array.from({ length: 10 }, (_, i) => widget('acc-' + i, 'acceso', (i % 5) * 3, 3 + Math.floor(i / 5) * 2, 3, 2, {
   nombre: 'App ' + i, icono: String(i), color: '#38bdf8', tipo_acceso: 'programa', target: 'C:\\Apps\\app' + i + '.exe',
@@ -163,8 +159,7 @@ describe('plantillas', () => {
     assert.equal(await p.inputValue('#g-orientacion'), 'vertical');
     const c = await cfgPagina(p);
     assert.deepEqual([c.titulo, c.ciudad, c.lat, c.lon, c.pin, c.fondo_imagen, c.orientacion, c.tema], ['Mi escritorio', 'Manizales', 5.07, -75.52, '2468', 'https://x.example/f.jpg', 'vertical', 'didoraziz']);
-    await p.click('#btn-guardar');
-    await p.waitForFunction(() => document.getElementById('estado-guardar').textContent === 'Guardado');
+    await guardarCambios(p);
     const g = JSON.parse(archivo());
     assert.deepEqual([g.titulo, g.ciudad, g.lat, g.lon, g.pin, g.tema, g.columnas, g.filas], ['Mi escritorio', 'Manizales', 5.07, -75.52, '2468', 'didoraziz', 16, 11]);
     assert.equal(g.widgets.length, 11);
@@ -178,8 +173,7 @@ describe('plantillas', () => {
     const p = await abrirConfigurar(nav, servidor.url);
     for (const [indice, tema, cuadros] of [[7, 'cristal', 1], [0, 'zunel', 12]]) {
       await p.click(`#plantillas [data-aplicar="${indice}"]`);
-      await p.click('#btn-guardar');
-      await p.waitForFunction(() => document.getElementById('estado-guardar').textContent === 'Guardado');
+      await guardarCambios(p);
       // El panel vuelve a pedir sus ajustes cada 8 s.
       await panel.waitForFunction((tema) => document.body.getAttribute('data-tema') === tema, tema, { timeout: 12000 });
       const r = await panel.evaluate(() => ({
