@@ -190,10 +190,10 @@ describe('editor de escenas', () => {
     await p.selectOption('#ed-tipo', 'reloj');
     await p.click('#ed-agregar');
     assert.equal(await textoToast(p), 'Caja agregada al centro: arrástrala a su sitio.');
-    const encima = await p.evaluate(() => {
-      const t = getComputedStyle(document.getElementById('toast'));
-      return Number(t.zIndex) > Number(getComputedStyle(document.getElementById('editor-escena')).zIndex) && t.opacity === '1';
-    });
+    // Se ve (acaba de aparecer, con su transición) y por encima de la capa del editor.
+    await p.waitForFunction(() => getComputedStyle(document.getElementById('toast')).opacity === '1');
+    const encima = await p.evaluate(() => Number(getComputedStyle(document.getElementById('toast')).zIndex) >
+      Number(getComputedStyle(document.getElementById('editor-escena')).zIndex));
     assert.ok(encima, 'el aviso se ve por encima del editor');
     await esperarMarco(p);
     await arrastrarCaja(p, 12, -100, 100, { dedo: true });
