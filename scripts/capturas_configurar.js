@@ -1,6 +1,7 @@
 'use strict';
 // Capturas de la página de configuración para revisar a ojo:
-// node scripts/capturas_configurar.js [carpeta] [chromium|webkit]  (por defecto build/capturas/configurar)
+// node scripts/capturas_configurar.js [carpeta] [chromium|webkit] [filtro]  (por defecto build/capturas/configurar;
+// el filtro "pagina", "plantillas" o "editor" deja solo ese grupo)
 const fs = require('node:fs');
 const path = require('node:path');
 const { arrancarServidor } = require('../tests/lib/servidor');
@@ -8,7 +9,7 @@ const { abrirChromium } = require('../tests/lib/chromium');
 const { abrirWebKit } = require('../tests/lib/webkit');
 const { esperar } = require('../tests/lib/esperar');
 const { widget, cambiarConfig } = require('../tests/lib/panel');
-const { abrirConfigurar } = require('../tests/lib/configurar');
+const { abrirConfigurar, abrirEditor, esperarMarco } = require('../tests/lib/configurar');
 
 /* Un cuadro de cada tipo, más uno oculto encima de la escena para ver cómo se dibuja. */
 const MUESTRA = [
@@ -30,7 +31,7 @@ const MUESTRA = [
 ];
 
 const ANCHOS = [['escritorio', 1280, 900], ['telefono', 390, 844]];
-const SECCIONES = ['arriba', '#g-titulo', '#vista-previa', '#widget-0', '#widget-6', '#widget-13', '#acerca-de', '#restablecer'];
+const SECCIONES = ['arriba', '#g-titulo', '#estilo-general', '#vista-previa', '#widget-0', '#widget-6', '#widget-13', '#acerca-de', '#restablecer'];
 
 /* Lleva la sección a la parte de arriba de la ventana (o nada para "arriba"). */
 function guionSeccion(sel) {
@@ -40,9 +41,118 @@ function guionSeccion(sel) {
 
 const nombreSeccion = (sel) => sel.replace(/^#/, '');
 
+/* Diez accesos directos para ver dónde los deja cada plantilla. */
+const ACCESOS = Array.from({ length: 10 }, (_, i) => widget('acc-' + i, 'acceso', (i % 5) * 3, 3 + Math.floor(i / 5) * 2, 3, 2,
+  { nombre: ['Correo', 'Navegador', 'Música', 'Fotos', 'Descargas', 'Notas', 'Juegos', 'Cámara', 'Mapas', 'Chat'][i], icono: String.fromCharCode(65 + i), color: '#38bdf8' }));
+
+/* Una escena con cajas movidas, una quitada y dos añadidas, para ver el editor con de todo. */
+const ESCENA = widget('esc', 'escena', 0, 0, 16, 11, {
+  nombre: 'Escena', forma: 'sin_fondo',
+  opciones: {
+    estilo: 'gaming', cajas: { 7: { l: 62, t: 10, w: 30, h: 22 } }, ocultas: [3],
+    extras: [{ id: 'extra-1', tipo: 'acceso', nombre: 'Correo', visible: true, l: 33, t: 70, w: 16, h: 16, icono: 'C', color: '#f7cb01', tipo_acceso: 'url', target: 'https://' },
+      { id: 'extra-2', tipo: 'texto', nombre: 'Nota', visible: true, l: 52, t: 70, w: 16, h: 16, opciones: { texto: 'Hola' } }]
+  }
+});
+
+const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/* Cada plantilla aplicada desde la página, guardada y dibujada en el panel de una tableta horizontal. */
+async function plantillasChromium(nav, servidor, carpeta) {
+  await cambiarConfig(servidor, (c) => { c.widgets = ACCESOS; c.orientacion = 'auto'; c.pin = ''; });
+  const p = await abrirConfigurar(nav, servidor.url, { ancho: 1280, alto: 900 });
+  await p.evaluate(() => { document.getElementById('estilo-general').scrollIntoView(); });
+  await p.screenshot({ path: path.join(carpeta, 'chromium-plantillas-tarjetas.png') });
+  const ids = await p.evaluate(() => PLANTILLAS.map((pl) => pl.id));
+  for (let i = 0; i < ids.length; i++) {
+    await p.click(`#plantillas [data-aplicar="${i}"]`);
+    if (i === 0) await p.screenshot({ path: path.join(carpeta, 'chromium-plantilla-aplicada.png') });
+    await p.click('#btn-guardar');
+    await p.waitForFunction(() => document.getElementById('estado-guardar').textContent === 'Guardado');
+    const panel = await nav.pagina(1024, 768);
+    await panel.goto(servidor.url);
+    await panel.waitForFunction(() => typeof datosEstado !== 'undefined' && datosEstado && document.querySelectorAll('#rejilla > .widget').length > 0);
+    await panel.waitForTimeout(700);
+    await panel.screenshot({ path: path.join(carpeta, 'chromium-plantilla-' + ids[i] + '-panel.png') });
+    if (panel.errores.length) console.log(ids[i], panel.errores);
+    await panel.close();
+  }
+  await p.close();
+}
+
+/* El editor en horizontal y en vertical, con una caja quitada, y el aviso de una caja añadida encima. */
+async function editorChromium(nav, servidor, carpeta) {
+  await cambiarConfig(servidor, (c) => { c.widgets = [ESCENA]; c.orientacion = 'auto'; c.pin = ''; });
+  for (const [nombre, w, h] of [['escritorio', 1280, 900], ['ipad', 1024, 768], ['ipad-vertical', 768, 1024]]) {
+    const p = await abrirConfigurar(nav, servidor.url, { ancho: w, alto: h });
+    await abrirEditor(p, 0);
+    await p.waitForTimeout(500);
+    await p.screenshot({ path: path.join(carpeta, 'chromium-editor-' + nombre + '-horizontal.png') });
+    await p.click('#ed-orientacion');
+    await esperarMarco(p);
+    await p.waitForTimeout(500);
+    await p.screenshot({ path: path.join(carpeta, 'chromium-editor-' + nombre + '-vertical.png') });
+    if (nombre === 'escritorio') {
+      await p.click('#ed-orientacion');
+      await esperarMarco(p);
+      await p.selectOption('#ed-tipo', 'estado');
+      await p.click('#ed-agregar');
+      await esperarMarco(p);
+      await p.waitForTimeout(500);
+      await p.screenshot({ path: path.join(carpeta, 'chromium-editor-agregada.png') });
+    }
+    if (p.errores.length) console.log('editor', nombre, p.errores);
+    await p.close();
+  }
+}
+
+async function plantillasWebKit(servidor, carpeta) {
+  const wk = await abrirWebKit(1024, 768);
+  const s = wk.sesion;
+  try {
+    for (const id of ['zunel', 'gaming', 'hud', 'didoraziz', 'violeta', 'naranja', 'colores', 'cristal', 'claro', 'azul', 'negro']) {
+      await cambiarConfig(servidor, (c) => { c.widgets = ACCESOS; c.orientacion = 'auto'; c.pin = ''; });
+      await s.get(servidor.url + 'configurar');
+      await esperar(() => s.executeScript('return !document.getElementById("contenido").hidden'), 10000, 'contenido');
+      await s.executeScript('var id = arguments[0]; window.confirm = function () { return true; }; aplicarPlantilla(PLANTILLAS.filter(function (p) { return p.id === id; })[0]); guardar();', id);
+      await esperar(() => s.executeScript('return document.getElementById("estado-guardar").textContent === "Guardado"'), 10000, 'guardado');
+      await s.get(servidor.url);
+      await esperar(() => s.executeScript('return datosEstado !== null && document.querySelectorAll("#rejilla > .widget").length > 0'), 10000, 'panel');
+      await pausa(800);
+      fs.writeFileSync(path.join(carpeta, 'webkit-plantilla-' + id + '-panel.png'), Buffer.from(await s.takeScreenshot(), 'base64'));
+    }
+  } finally {
+    await wk.cerrar();
+  }
+}
+
+async function editorWebKit(servidor, carpeta) {
+  await cambiarConfig(servidor, (c) => { c.widgets = [ESCENA]; c.orientacion = 'auto'; c.pin = ''; });
+  const wk = await abrirWebKit(1024, 768);
+  const s = wk.sesion;
+  const listo = () => esperar(() => s.executeScript('var m = document.getElementById("ed-marco"); ' +
+    'return !!(editor && editor.listo && m.contentDocument && editor.escena.ownerDocument === m.contentDocument);'), 10000, 'marco');
+  try {
+    await s.get(servidor.url + 'configurar');
+    await esperar(() => s.executeScript('return !document.getElementById("contenido").hidden'), 10000, 'contenido');
+    await s.executeScript('abrirEditorEscena(cfg.widgets[0]);');
+    await listo();
+    await pausa(800);
+    fs.writeFileSync(path.join(carpeta, 'webkit-editor-ipad-horizontal.png'), Buffer.from(await s.takeScreenshot(), 'base64'));
+    await s.executeScript('document.getElementById("ed-orientacion").click();');
+    await listo();
+    await pausa(800);
+    fs.writeFileSync(path.join(carpeta, 'webkit-editor-ipad-vertical.png'), Buffer.from(await s.takeScreenshot(), 'base64'));
+  } finally {
+    await wk.cerrar();
+  }
+}
+
 async function main() {
   const carpeta = path.resolve(process.argv[2] || path.join(__dirname, '..', 'build', 'capturas', 'configurar'));
   const cual = process.argv[3] || 'ambos';
+  const filtro = process.argv[4] || '';
+  const grupo = (g) => !filtro || filtro === g;
   fs.mkdirSync(carpeta, { recursive: true });
   const servidor = await arrancarServidor();
   const disenos = [['fabrica', null], ['muestra', MUESTRA]];
@@ -50,7 +160,9 @@ async function main() {
   try {
     if (cual !== 'webkit') {
       const nav = await abrirChromium();
-      for (const [diseno, widgets] of disenos) {
+      if (grupo('plantillas')) await plantillasChromium(nav, servidor, carpeta);
+      if (grupo('editor')) await editorChromium(nav, servidor, carpeta);
+      for (const [diseno, widgets] of (grupo('pagina') ? disenos : [])) {
         await poner(widgets);
         for (const [ancho, w, h] of ANCHOS) {
           const p = await abrirConfigurar(nav, servidor.url, { ancho: w, alto: h });
@@ -66,7 +178,7 @@ async function main() {
         }
       }
       // La pantalla del PIN (la carga contesta 401) y la zona de error con una sección rota.
-      for (const [ancho, w, h] of ANCHOS) {
+      for (const [ancho, w, h] of (grupo('pagina') ? ANCHOS : [])) {
         const p = await abrirConfigurar(nav, servidor.url, {
           ancho: w, alto: h, esperar: false,
           antes: (pg) => pg.route('**/api/config', (r) => r.fulfill({ status: 401, contentType: 'application/json', body: '{"error":"sin_autorizar"}' }))
@@ -76,16 +188,20 @@ async function main() {
         await p.screenshot({ path: path.join(carpeta, 'chromium-pin-' + ancho + '.png') });
         await p.close();
       }
-      const p = await abrirConfigurar(nav, servidor.url);
-      await p.evaluate(() => { window.pintarWidgets = function () { throw new Error('prueba de sección rota'); }; mostrarTodo(); toast('Así se ve un aviso'); });
-      await p.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
-      await p.waitForTimeout(400);
-      await p.screenshot({ path: path.join(carpeta, 'chromium-error-escritorio.png') });
-      await p.close();
+      const p = grupo('pagina') ? await abrirConfigurar(nav, servidor.url) : null;
+      if (p) await p.evaluate(() => { window.pintarWidgets = function () { throw new Error('prueba de sección rota'); }; mostrarTodo(); toast('Así se ve un aviso'); });
+      if (p) {
+        await p.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+        await p.waitForTimeout(400);
+        await p.screenshot({ path: path.join(carpeta, 'chromium-error-escritorio.png') });
+        await p.close();
+      }
       await nav.cerrar();
     }
     if (cual !== 'chromium') {
-      for (const [ancho, w, h] of ANCHOS) {
+      if (grupo('plantillas')) await plantillasWebKit(servidor, carpeta);
+      if (grupo('editor')) await editorWebKit(servidor, carpeta);
+      for (const [ancho, w, h] of (grupo('pagina') ? ANCHOS : [])) {
         const wk = await abrirWebKit(w, h);
         const s = wk.sesion;
         for (const [diseno, widgets] of disenos) {

@@ -3,6 +3,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { abrirChromium } = require('./chromium');
+const { esperar } = require('./esperar');
 
 /* Abre /configurar y espera a que el contenido esté dibujado (o solo a que cargue, con esperar: false). */
 async function abrirConfigurar(nav, base, op) {
@@ -62,4 +63,71 @@ function cfgPagina(p) {
   return p.evaluate(() => JSON.parse(JSON.stringify(cfg)));
 }
 
-module.exports = { abrirConfigurar, esperarContenido, chromiumEnTableta, cajaMini, arrastrarMouse, arrastrarDedo, cfgPagina };
+/* El texto del aviso cuando está a la vista. */
+function textoToast(p) {
+  return p.waitForFunction(() => {
+    const t = document.getElementById('toast');
+    return t.classList.contains('visible') && t.textContent;
+  }).then((h) => h.jsonValue());
+}
+
+/* Pulsa "Guardar cambios" y espera a que el programa conteste que se guardó. */
+async function guardarCambios(p) {
+  await p.click('#btn-guardar');
+  await p.waitForFunction(() => document.getElementById('estado-guardar').textContent === 'Guardado');
+}
+
+/* WebKit: abre /configurar, espera el contenido, recoge los errores en window.__errores y acepta las confirmaciones. */
+async function cargarEnWebKit(sesion, base) {
+  await sesion.get(base.replace(/\/$/, '') + '/configurar');
+  await esperar(() => sesion.executeScript('return !document.getElementById("contenido").hidden && ' +
+    'document.querySelectorAll("#minimapa > .mini").length === cfg.widgets.length'), 10000, 'contenido');
+  await sesion.executeScript('window.__errores = []; window.addEventListener("error", function (e) { window.__errores.push(String(e.message)); });' +
+    'window.confirm = function () { return true; };');
+}
+
+/* Abre el editor de escenas desde la tarjeta del cuadro `indice` y espera a que el marco tenga su escena. */
+async function abrirEditor(p, indice) {
+  await p.click('#widget-' + indice + ' [data-escena-editar]');
+  await esperarMarco(p);
+}
+
+/* Espera a que el marco del editor haya cargado la escena y el editor la tenga preparada. */
+function esperarMarco(p) {
+  return p.waitForFunction(() => {
+    const m = document.getElementById('ed-marco');
+    const d = m && m.contentDocument;
+    return editor && editor.listo && d && editor.escena && editor.escena.ownerDocument === d && d.readyState === 'complete';
+  });
+}
+
+/* La caja n de la escena del marco: su rectángulo en la página, en % de la escena, su estilo, si se ve y dónde
+   pulsar su cruz y su tirador. */
+function cajaMarco(p, n) {
+  return p.evaluate((n) => {
+    const m = document.getElementById('ed-marco').getBoundingClientRect();
+    const esc = editor.escena;
+    const r = esc.getBoundingClientRect();
+    const c = esc.querySelector(':scope > [data-caja="' + n + '"]');
+    const b = c.getBoundingClientRect();
+    // Dentro del marco hay un borde de 2 px.
+    const x = m.left + 2 + b.left, y = m.top + 2 + b.top;
+    const centro = (sel) => {
+      const e = c.querySelector(sel).getBoundingClientRect();
+      return [m.left + 2 + e.left + e.width / 2, m.top + 2 + e.top + e.height / 2];
+    };
+    return {
+      cruz: centro('.caja-eliminar'), tirador: centro('.caja-tirador'),
+      x, y, ancho: b.width, alto: b.height, escenaAncho: r.width, escenaAlto: r.height,
+      pct: [(b.left - r.left) * 100 / r.width, (b.top - r.top) * 100 / r.height, b.width * 100 / r.width, b.height * 100 / r.height],
+      estilo: [c.style.left, c.style.top, c.style.width, c.style.height],
+      visible: c.ownerDocument.defaultView.getComputedStyle(c).display !== 'none',
+      extra: c.getAttribute('data-extra')
+    };
+  }, n);
+}
+
+module.exports = {
+  abrirConfigurar, esperarContenido, chromiumEnTableta, cajaMini, arrastrarMouse, arrastrarDedo, cfgPagina, textoToast, guardarCambios,
+  cargarEnWebKit, abrirEditor, esperarMarco, cajaMarco
+};

@@ -171,7 +171,7 @@ if (typeof module !== 'undefined') {
   // eslint-disable-next-line no-undef
   module.exports = {
     TIPOS: TIPOS, SKINS: SKINS, FORMAS: FORMAS, ESTILOS: ESTILOS, ACCIONES: ACCIONES, NUEVOS: NUEVOS,
-    etiquetaTipo: etiquetaTipo, nuevoWidget: nuevoWidget, copiaWidget: copiaWidget, opcion: opcion,
+    etiquetaTipo: etiquetaTipo, copiaProfunda: copiaProfunda, idNuevo: idNuevo, nuevoWidget: nuevoWidget, copiaWidget: copiaWidget, opcion: opcion,
     partirBuscar: partirBuscar, accionesEnOrden: accionesEnOrden, leerEntero: leerEntero, leerDecimal: leerDecimal,
     colorSelector: colorSelector
   };

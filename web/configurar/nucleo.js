@@ -91,6 +91,7 @@ function mostrarTodo() {
   seccion(function () { aplicarTema(); });
   seccion(function () { pintarSkins(); });
   seccion(function () { pintarGeneral(); });
+  seccion(function () { pintarPlantillas(); });
   seccion(function () { pintarMinimapa(); });
   seccion(function () { pintarAgregar(); });
   seccion(function () { pintarWidgets(); });

@@ -91,7 +91,9 @@ function opcionesHTML(w) {
     case 'recordatorios':
       return textoAreaHTML('Un recordatorio por línea (en el iPad se tocan para marcarlos)', w, 'Comprar café\nRevisar pedidos');
     case 'escena':
-      return '<div class="fila escena-botones"><button type="button" class="btn" data-escena-restablecer>Restablecer escena</button></div>';
+      return '<p class="escena-linea">Cada cuadro de la escena se puede mover y redimensionar:</p>' +
+        '<div class="escena-botones"><button type="button" class="btn principal" data-escena-editar>Editar cajas de la escena</button>' +
+        '<button type="button" class="btn" data-escena-restablecer>Restablecer escena</button></div>';
     default:
       return '';
   }
@@ -209,16 +211,22 @@ function conectarTarjeta(el, w, indice) {
       cambiado();
     });
   });
-  cada(el, '[data-escena-restablecer]', function (b) {
-    b.addEventListener('click', function () {
-      var o = opcionesDe(w);
-      o.cajas = {};
-      o.ocultas = [];
-      o.extras = [];
-      cambiado();
-      toast('Escena restablecida: pulsa Guardar cambios para verlo en el iPad.');
-    });
+  cada(el, '[data-escena-editar]', function (b) {
+    b.addEventListener('click', function () { abrirEditorEscena(w); });
   });
+  cada(el, '[data-escena-restablecer]', function (b) {
+    b.addEventListener('click', function () { restablecerEscena(w); });
+  });
+}
+
+/* La escena vuelve a su diseño: sin cajas movidas, quitadas ni añadidas. */
+function restablecerEscena(w) {
+  var o = opcionesDe(w);
+  o.cajas = {};
+  o.ocultas = [];
+  o.extras = [];
+  cambiado();
+  toast('Escena restablecida: pulsa Guardar cambios para verlo en el iPad.');
 }
 
 /* Encender un cuadro lo deja donde está y aparta a los demás; si no caben, vuelve a quedar oculto. */
