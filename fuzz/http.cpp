@@ -23,7 +23,7 @@ const zv::OpcionesServidor kOpciones;
 constexpr std::size_t kTrozo = 16384;
 
 zv::Rutas& rutas() {
-  static zv::Rutas r = zv::construirRutas();
+  static zv::Rutas r = zv::construirRutas(8765);
   return r;
 }
 
