@@ -105,18 +105,25 @@ describe('valores enlazados del estado', () => {
     await p.close();
   });
 
-  it('la esfera analógica toma el alto que dejan la hora y la fecha, y el widget apenas encoge', async () => {
-    const p = await panelConDatos(ESTADO);
-    const r = await p.evaluate(() => {
-      const w = document.querySelector('#rejilla > .widget[data-id="r24"]');
-      const zoom = parseFloat(w.style.zoom) || 1;
-      return { alto: w.getBoundingClientRect().height, dial: w.querySelector('.dial').getBoundingClientRect().height, zoom };
+  // La fecha sale del reloj de la tableta: con el reloj real la prueba dependía del día (una fecha larga baja a
+  // dos líneas y cuesta zoom). Se fija una fecha corta y la más larga del año.
+  for (const [dia, fecha, zoomMin] of [['2025-03-09T10:00:00Z', 'corta', 0.8], ['2025-09-24T10:00:00Z', 'en dos líneas', 0.72]]) {
+    it(`la esfera analógica toma el alto que dejan la hora y la fecha ${fecha}, y el widget apenas encoge`, async () => {
+      const p = await panelConDatos(ESTADO, null, (pg) => pg.clock.setFixedTime(new Date(dia)));
+      const r = await p.evaluate(() => {
+        const w = document.querySelector('#rejilla > .widget[data-id="r24"]');
+        return {
+          zoom: parseFloat(w.style.zoom) || 1, dial: w.querySelector('.dial').getBoundingClientRect().height,
+          fecha: w.querySelector('[data-fecha]').textContent, corte: [w.scrollHeight - w.clientHeight, w.scrollWidth - w.clientWidth]
+        };
+      });
+      // Con una esfera fija de 230 px este widget de 3 x 3 bajaba a menos de 0,7.
+      assert.ok(r.zoom >= zoomMin, JSON.stringify(r));
+      assert.ok(r.dial >= 45 && r.dial <= 230, JSON.stringify(r));
+      assert.ok(r.corte[0] <= 2 && r.corte[1] <= 2, 'nada cortado: ' + JSON.stringify(r));
+      await p.close();
     });
-    // Con una esfera fija de 230 px este widget de 3 x 3 bajaba a menos de 0,7.
-    assert.ok(r.zoom > 0.8, 'zoom ' + r.zoom);
-    assert.ok(r.dial >= 45 && r.dial <= 230, JSON.stringify(r));
-    await p.close();
-  });
+  }
 
   it('el anillo en degradado va de abajo a la izquierda a arriba a la derecha', async () => {
     const p = await panelConDatos(ESTADO);

@@ -1,4 +1,4 @@
-// Ajuste por zoom: encoge el contenido de cada widget o caja de escena que no cabe.
+// Ajuste por zoom: cada widget o caja de escena toma el mayor zoom (hasta 1) en el que su contenido cabe.
 function objetivosAjuste() {
   var res = [];
   var marcos = document.querySelectorAll('#rejilla > .widget');
@@ -24,6 +24,10 @@ function pasoAjuste(zoom, m) {
   return Math.max(0.32, zoom * factor * 0.99);
 }
 
+function zoomDe(el) {
+  return parseFloat(el.style.zoom) || 1;
+}
+
 function ponerZoom(el, zoom) {
   el.style.zoom = String(zoom);
   if (el.geometria) { ponerGeometria(el, zoom); }
@@ -33,15 +37,21 @@ function ponerZoom(el, zoom) {
   }
 }
 
-/* Hasta tres pasadas; en cada una se mide todo antes de escribir nada, así cuesta una sola maquetación
-   por pasada y no una por caja (una escena tiene hasta 21). Cada caja se ajusta por su cuenta. */
+/* Cada ajuste parte del tamaño natural (zoom 1): el resultado depende solo del contenido de ahora, así que un
+   widget que encogió con valores largos vuelve a crecer cuando se acortan, y nada se arrastra de un ajuste a otro.
+   Hasta tres pasadas; en cada una se mide todo antes de escribir nada, así cuesta una sola maquetación por
+   pasada y no una por caja (una escena tiene hasta 21). Los lienzos se dimensionan antes de medir (su alto
+   sale del de su caja, y uno hecho para otro zoom haría creer que el contenido no cabe) y se dibujan al final. */
 function ajustarCajones() {
   // Las marcas de la vista de escena sobresalen de su caja a propósito: no cuentan como contenido.
   var rejilla = $('rejilla');
   if (VISTA_ESCENA) { rejilla.classList.add('midiendo'); }
-  var activos = objetivosAjuste().filter(function (el) {
+  var objetivos = objetivosAjuste();
+  objetivos.forEach(function (el) { if (zoomDe(el) !== 1) { ponerZoom(el, 1); } });
+  dimensionarGraficas();
+  var activos = objetivos.filter(function (el) {
     return el.offsetWidth && el.offsetHeight && window.getComputedStyle(el).display !== 'none';
-  }).map(function (el) { return { el: el, zoom: parseFloat(el.style.zoom) || 1 }; });
+  }).map(function (el) { return { el: el, zoom: 1 }; });
   for (var paso = 0; paso < 3 && activos.length; paso++) {
     var medidas = activos.map(function (a) { return [a.el.clientHeight, a.el.clientWidth, a.el.scrollHeight, a.el.scrollWidth]; });
     var siguen = [];
@@ -55,6 +65,7 @@ function ajustarCajones() {
     activos = siguen;
   }
   if (VISTA_ESCENA) { rejilla.classList.remove('midiendo'); }
+  dibujarGraficas();
 }
 
 window.ajustarCajones = ajustarCajones;

@@ -177,9 +177,14 @@ function htmlAcciones(w) {
   return s + '</div>';
 }
 
-/* soloMes: la cabecera es el nombre del mes en mayúsculas, sin el año (escena "cristal"). */
-function htmlCalendario(soloMes) {
-  var hoy = new Date();
+/* soloMes: la cabecera es el nombre del mes en mayúsculas, sin el año (escena "cristal"). La caja lleva el día
+   para el que se hizo: a medianoche actualizarRelojes la rehace. */
+function htmlCalendario(soloMes, fecha) {
+  return '<div class="calendario" data-calendario="' + claveDia(fecha || new Date()) + '"' + (soloMes ? ' data-solo-mes' : '') + '>' +
+    htmlMesCalendario(soloMes, fecha || new Date()) + '</div>';
+}
+
+function htmlMesCalendario(soloMes, hoy) {
   var anio = hoy.getFullYear(), mes = hoy.getMonth();
   var nombre = MESES[mes];
   var cabecera = soloMes ? nombre.toUpperCase() : nombre.charAt(0).toUpperCase() + nombre.slice(1) + ' ' + anio;
