@@ -47,10 +47,10 @@ std::optional<std::pair<std::size_t, std::size_t>> rangoPedido(std::string_view 
     return std::pair{largo - std::min(*n, largo), largo - 1};
   }
   auto desde = numero(a);
-  auto hasta = b.empty() ? std::optional<std::size_t>(largo ? largo - 1 : 0) : numero(b);
+  auto hasta = b.empty() ? desde : numero(b);
   if (!desde || !hasta || *hasta < *desde) return std::nullopt;
   if (*desde >= largo) return std::pair<std::size_t, std::size_t>{1, 0};
-  return std::pair{*desde, std::min(*hasta, largo - 1)};
+  return std::pair{*desde, b.empty() ? largo - 1 : std::min(*hasta, largo - 1)};
 }
 
 // El vídeo que mantiene encendida la pantalla. Safari pide los vídeos por trozos y no reproduce uno que no
