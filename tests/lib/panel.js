@@ -30,6 +30,55 @@ async function responder(pagina, ruta, fn) {
   });
 }
 
+/**
+ * "/api/estado" manejado por la prueba: `c.cuerpo` es lo que se responde (un objeto va como JSON; un texto,
+ * tal cual y con `c.tipo`), `c.modo` "responder", "abortar" o "retener" (la petición queda sin respuesta hasta
+ * `c.soltar()`), y cuenta las peticiones, las que están fuera y el máximo de ellas a la vez.
+ */
+async function estadoControlado(pagina, cuerpo) {
+  const c = { cuerpo, tipo: 'application/json; charset=utf-8', estado: 200, modo: 'responder', peticiones: 0, fuera: 0, maxFuera: 0, retenidas: [] };
+  const cerrar = () => { c.fuera -= 1; };
+  c.responder = async (route, cuerpoFijo) => {
+    const b = cuerpoFijo === undefined ? c.cuerpo : cuerpoFijo;
+    try {
+      await route.fulfill({ status: c.estado, contentType: c.tipo, body: typeof b === 'string' ? b : JSON.stringify(b) });
+    } catch (e) { /* la página ya no la esperaba */ }
+    cerrar();
+  };
+  /* Suelta las retenidas, la más vieja primero o con el cuerpo que se dé a cada una. */
+  c.soltar = async (cuerpos) => {
+    const l = c.retenidas.splice(0);
+    for (let i = 0; i < l.length; i++) await c.responder(l[i], cuerpos ? cuerpos[i] : undefined);
+  };
+  await pagina.route('**/api/estado', async (route) => {
+    c.peticiones += 1;
+    c.fuera += 1;
+    c.maxFuera = Math.max(c.maxFuera, c.fuera);
+    if (c.modo === 'abortar') {
+      cerrar();
+      return route.abort('connectionrefused');
+    }
+    if (c.modo === 'retener') {
+      c.retenidas.push(route);
+      return undefined;
+    }
+    return c.responder(route);
+  });
+  return c;
+}
+
+/* Zoom de cada widget (o caja de escena) por su data-id o número de caja, y cuánto se sale su contenido. */
+function zooms(pagina) {
+  return pagina.evaluate(() => {
+    const r = {};
+    objetivosAjuste().forEach((el) => {
+      const clave = el.getAttribute('data-id') || 'caja-' + el.getAttribute('data-caja');
+      r[clave] = { zoom: parseFloat(el.style.zoom) || 1, abajo: el.scrollHeight - el.clientHeight, lado: el.scrollWidth - el.clientWidth };
+    });
+    return r;
+  });
+}
+
 async function esperarRender(pagina) {
   await pagina.waitForFunction(() => typeof configActual !== 'undefined' && configActual !== null &&
     document.querySelectorAll('#rejilla > .widget').length > 0);
@@ -92,4 +141,6 @@ function cajasEscena(pagina) {
   });
 }
 
-module.exports = { widget, cambiarConfig, responder, esperarRender, abrirPanel, geometria, cerca, urlVistaEscena, cajasEscena };
+module.exports = {
+  widget, cambiarConfig, responder, estadoControlado, zooms, esperarRender, abrirPanel, geometria, cerca, urlVistaEscena, cajasEscena
+};

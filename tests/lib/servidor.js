@@ -48,6 +48,7 @@ function peticion(puerto, metodo, ruta, cuerpo, cabeceras) {
 /**
  * config: claves de config.json que se escriben además de `puerto` (el resto lo completa el servidor).
  * prefijo: orden que arranca el programa, como ['prlimit', '--nofile=1024:1024', '--'].
+ * entorno: variables que se añaden al entorno del programa (p. ej. un PATH con programas de mentira).
  */
 async function arrancarServidor(opciones) {
   const op = opciones || {};
@@ -59,7 +60,9 @@ async function arrancarServidor(opciones) {
   const config = Object.assign({ puerto }, op.config || {});
   fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(config, null, 2));
   const orden = (op.prefijo || []).concat([BINARIO]);
-  const proceso = spawn(orden[0], orden.slice(1), { cwd: dir, stdio: ['pipe', 'pipe', 'pipe'] });
+  const proceso = spawn(orden[0], orden.slice(1), {
+    cwd: dir, stdio: ['pipe', 'pipe', 'pipe'], env: Object.assign({}, process.env, op.entorno || {})
+  });
   let salida = '';
   proceso.stdout.on('data', (t) => { salida += t; });
   proceso.stderr.on('data', (t) => { salida += t; });
