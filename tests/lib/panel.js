@@ -67,6 +67,54 @@ async function estadoControlado(pagina, cuerpo) {
   return c;
 }
 
+/**
+ * Cambia XMLHttpRequest de la página por uno que contesta al momento (en un temporizador de 0 ms, así el reloj
+ * falso de la prueba lo mueve) sin salir a la red: con `page.clock.runFor` pasan horas de sondeos en segundos.
+ * `panel` es la respuesta de "/api/panel"; el estado cambia en cada sondeo, de valores cortos a largos y vuelta,
+ * y el clima no está. Cuenta las peticiones en `window.__red.peticiones`.
+ */
+function instalarRedFalsa(pagina, panel) {
+  return pagina.addInitScript((cfg) => {
+    let n = 0;
+    const estado = () => {
+      n += 1;
+      const largo = Math.floor(n / 20) % 2 === 1;
+      return {
+        cpu: (n * 37) % 101, ram_pct: (n * 13) % 101, ram_usada_gb: largo ? 1234.5 : 3.2, ram_total_gb: largo ? 2048 : 16,
+        disco_pct: 40, disco_libre_gb: largo ? 123456 : 90, uptime_seg: 3600 + n * 3, red: largo ? 'Conectado a una red muy larga' : 'Conectado',
+        ip: '10.0.0.2', volumen: n % 101, silencio: n % 7 === 0, version: '0.12.2', ciudad: 'X'
+      };
+    };
+    window.__red = { peticiones: 0 };
+    function Falso() { this.status = 0; this.responseText = ''; this.timeout = 0; }
+    Falso.prototype.open = function (metodo, ruta) { this.ruta = ruta; };
+    Falso.prototype.setRequestHeader = function () {};
+    Falso.prototype.send = function () {
+      const x = this;
+      window.__red.peticiones += 1;
+      setTimeout(() => {
+        if (x.ruta === '/api/estado') { x.status = 200; x.responseText = JSON.stringify(estado()); }
+        else if (x.ruta === '/api/panel') { x.status = 200; x.responseText = JSON.stringify(cfg); }
+        else { x.status = 502; x.responseText = '{"error":"sin_clima"}'; }
+        if (x.onload) x.onload();
+      }, 0);
+    };
+    window.XMLHttpRequest = Falso;
+  }, panel);
+}
+
+/* Devuelve una función que recolecta dos veces y da montón JS, nodos y oyentes de la página (Chromium). */
+async function medidorMemoria(pagina) {
+  const cdp = await pagina.context().newCDPSession(pagina);
+  return async () => {
+    await cdp.send('HeapProfiler.collectGarbage');
+    await cdp.send('HeapProfiler.collectGarbage');
+    const h = await cdp.send('Runtime.getHeapUsage');
+    const dom = await cdp.send('Memory.getDOMCounters');
+    return { heap: h.usedSize, nodos: dom.nodes, oyentes: dom.jsEventListeners };
+  };
+}
+
 /* Zoom de cada widget (o caja de escena) por su data-id o número de caja, y cuánto se sale su contenido. */
 function zooms(pagina) {
   return pagina.evaluate(() => {
@@ -142,5 +190,5 @@ function cajasEscena(pagina) {
 }
 
 module.exports = {
-  widget, cambiarConfig, responder, estadoControlado, zooms, esperarRender, abrirPanel, geometria, cerca, urlVistaEscena, cajasEscena
+  widget, cambiarConfig, responder, estadoControlado, instalarRedFalsa, medidorMemoria, zooms, esperarRender, abrirPanel, geometria, cerca, urlVistaEscena, cajasEscena
 };
