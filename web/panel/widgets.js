@@ -159,7 +159,7 @@ function htmlMultimedia(w) {
   if (opcion(w, 'silencio', true)) { s += '<button type="button" class="btn-media silencio" data-media="silencio"><span class="glifo-19">🔇</span></button>'; }
   if (opcion(w, 'volumen', true)) {
     s += '<div class="volumen"><div class="vol-etiqueta"><span>Volumen</span><span class="vol-valor">50 %</span></div>' +
-      '<input type="range" data-volumen min="0" max="100" step="2" value="50"></div>';
+      '<input type="range" data-volumen min="0" max="100" step="1" value="50"></div>';
   }
   return s + '</div>';
 }
