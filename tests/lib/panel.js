@@ -6,6 +6,34 @@ function widget(id, tipo, x, y, w, h, extra) {
   return Object.assign({ id, tipo, nombre: id, visible: true, x, y, w, h }, extra || {});
 }
 
+/* Estados de valores cortos y largos, y widgets en cajas justas cuyo contenido cambia de largo con ellos. */
+const ESTADO_CORTO = {
+  cpu: 3, ram_pct: 9, ram_usada_gb: 1.2, ram_total_gb: 8, disco_pct: 5, disco_libre_gb: 9, uptime_seg: 120,
+  red: 'Conectado', ip: '10.0.0.2'
+};
+const ESTADO_LARGO = {
+  cpu: 100, ram_pct: 100, ram_usada_gb: 1234.56, ram_total_gb: 2048, disco_pct: 100, disco_libre_gb: 123456,
+  uptime_seg: 99 * 86400 + 23 * 3600 + 59 * 60, red: 'Conectado a una red con un nombre larguísimo', ip: '192.168.100.200'
+};
+const WIDGETS_CAMBIANTES = [
+  widget('tarjetas', 'estado', 0, 0, 4, 3, { opciones: { estilo: 'tarjetas' } }),
+  widget('numeros', 'estado', 4, 0, 5, 2, { opciones: { estilo: 'numeros' } }),
+  widget('barras', 'estado', 9, 0, 7, 3),
+  widget('grafica', 'grafica', 4, 2, 4, 3, { opciones: { estilo: 'lineas' } }),
+  widget('numero', 'medidor', 8, 3, 2, 2, { opciones: { estilo: 'numero', metrica: 'disco' } }),
+  widget('dona', 'dona', 10, 3, 3, 3),
+  widget('hora', 'hora_clima', 0, 3, 4, 5, { opciones: { formato24: true } }),
+  widget('ondas', 'grafica', 13, 3, 3, 4, { opciones: { estilo: 'ondas' } })
+];
+
+/* Comprueba que ningún widget que no esté en el suelo del zoom deja contenido cortado (2 px de tolerancia). */
+function sinCortes(z, paso) {
+  for (const [id, v] of Object.entries(z)) {
+    if (v.zoom <= 0.321) continue;
+    assert.ok(v.abajo <= 2 && v.lado <= 2, `${paso}: ${id} cortado ${JSON.stringify(v)}`);
+  }
+}
+
 /* Cambia los ajustes del servidor como lo haría la página de configuración desde el propio PC. */
 async function cambiarConfig(servidor, cambiar) {
   const r = await servidor.pedir('GET', '/api/config');
@@ -115,16 +143,17 @@ async function medidorMemoria(pagina) {
   };
 }
 
-/* Zoom de cada widget (o caja de escena) por su data-id o número de caja, y cuánto se sale su contenido. */
-function zooms(pagina) {
-  return pagina.evaluate(() => {
-    const r = {};
-    objetivosAjuste().forEach((el) => {
-      const clave = el.getAttribute('data-id') || 'caja-' + el.getAttribute('data-caja');
-      r[clave] = { zoom: parseFloat(el.style.zoom) || 1, abajo: el.scrollHeight - el.clientHeight, lado: el.scrollWidth - el.clientWidth };
-    });
-    return r;
+/* Zoom de cada widget (o caja de escena) por su data-id o número de caja, y cuánto se sale su contenido.
+   Como texto de guion, para WebKit (executeScript) y Chromium (evaluate). */
+const GUION_ZOOMS = `var r = {};
+  objetivosAjuste().forEach(function (el) {
+    var clave = el.getAttribute('data-id') || 'caja-' + el.getAttribute('data-caja');
+    r[clave] = { zoom: parseFloat(el.style.zoom) || 1, abajo: el.scrollHeight - el.clientHeight, lado: el.scrollWidth - el.clientWidth };
   });
+  return r;`;
+
+function zooms(pagina) {
+  return pagina.evaluate('(function () {' + GUION_ZOOMS + '})()');
 }
 
 async function esperarRender(pagina) {
@@ -190,5 +219,5 @@ function cajasEscena(pagina) {
 }
 
 module.exports = {
-  widget, cambiarConfig, responder, estadoControlado, instalarRedFalsa, medidorMemoria, zooms, esperarRender, abrirPanel, geometria, cerca, urlVistaEscena, cajasEscena
+  widget, ESTADO_CORTO, ESTADO_LARGO, WIDGETS_CAMBIANTES, sinCortes, cambiarConfig, responder, estadoControlado, instalarRedFalsa, medidorMemoria, GUION_ZOOMS, zooms, esperarRender, abrirPanel, geometria, cerca, urlVistaEscena, cajasEscena
 };

@@ -5,31 +5,16 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { arrancarServidor } = require('../lib/servidor');
 const { abrirChromium } = require('../lib/chromium');
-const { widget, cambiarConfig, abrirPanel, responder, estadoControlado, zooms } = require('../lib/panel');
+const {
+  widget, ESTADO_CORTO, ESTADO_LARGO, WIDGETS_CAMBIANTES, sinCortes, cambiarConfig, abrirPanel, responder, estadoControlado, zooms
+} = require('../lib/panel');
 
 let servidor;
 let nav;
 
-const CORTOS = {
-  cpu: 3, ram_pct: 9, ram_usada_gb: 1.2, ram_total_gb: 8, disco_pct: 5, disco_libre_gb: 9, uptime_seg: 120,
-  red: 'Conectado', ip: '10.0.0.2'
-};
-const LARGOS = {
-  cpu: 100, ram_pct: 100, ram_usada_gb: 1234.56, ram_total_gb: 2048, disco_pct: 100, disco_libre_gb: 123456,
-  uptime_seg: 99 * 86400 + 23 * 3600 + 59 * 60, red: 'Conectado a una red con un nombre larguísimo', ip: '192.168.100.200'
-};
-
-/* Widgets cuyo contenido cambia de largo con el estado, en cajas justas. */
-const WIDGETS = [
-  widget('tarjetas', 'estado', 0, 0, 4, 3, { opciones: { estilo: 'tarjetas' } }),
-  widget('numeros', 'estado', 4, 0, 5, 2, { opciones: { estilo: 'numeros' } }),
-  widget('barras', 'estado', 9, 0, 7, 3),
-  widget('grafica', 'grafica', 4, 2, 4, 3, { opciones: { estilo: 'lineas' } }),
-  widget('numero', 'medidor', 8, 3, 2, 2, { opciones: { estilo: 'numero', metrica: 'disco' } }),
-  widget('dona', 'dona', 10, 3, 3, 3),
-  widget('hora', 'hora_clima', 0, 3, 4, 5, { opciones: { formato24: true } }),
-  widget('ondas', 'grafica', 13, 3, 3, 4, { opciones: { estilo: 'ondas' } })
-];
+const CORTOS = ESTADO_CORTO;
+const LARGOS = ESTADO_LARGO;
+const WIDGETS = WIDGETS_CAMBIANTES;
 
 before(async () => {
   servidor = await arrancarServidor();
@@ -62,13 +47,6 @@ async function sondeo(p, cuerpo) {
   const antes = await p.evaluate(() => canalEstado.aplicado);
   await p.evaluate(() => cargarEstado());
   await p.waitForFunction((n) => canalEstado.aplicado > n && !canalEstado.enCurso, antes);
-}
-
-function sinCortes(z, paso) {
-  for (const [id, v] of Object.entries(z)) {
-    if (v.zoom <= 0.321) continue;
-    assert.ok(v.abajo <= 2 && v.lado <= 2, `${paso}: ${id} cortado ${JSON.stringify(v)}`);
-  }
 }
 
 describe('ajuste a lo largo de días', () => {

@@ -1,4 +1,8 @@
 // Ajuste por zoom: cada widget o caja de escena toma el mayor zoom (hasta 1) en el que su contenido cabe.
+/* Cada ajuste parte de zoom 1, así que las pasadas tienen que bastar para llegar: en WebKit lo que va en vmin no
+   encoge con el zoom y el contenido no baja en proporción, y tres pasadas podían dejar algo cortado. */
+var PASADAS_AJUSTE = 6;
+
 function objetivosAjuste() {
   var res = [];
   var marcos = document.querySelectorAll('#rejilla > .widget');
@@ -39,7 +43,7 @@ function ponerZoom(el, zoom) {
 
 /* Cada ajuste parte del tamaño natural (zoom 1): el resultado depende solo del contenido de ahora, así que un
    widget que encogió con valores largos vuelve a crecer cuando se acortan, y nada se arrastra de un ajuste a otro.
-   Hasta tres pasadas; en cada una se mide todo antes de escribir nada, así cuesta una sola maquetación por
+   Hasta PASADAS_AJUSTE pasadas; en cada una se mide todo antes de escribir nada, así cuesta una sola maquetación por
    pasada y no una por caja (una escena tiene hasta 21). Los lienzos se dimensionan antes de medir (su alto
    sale del de su caja, y uno hecho para otro zoom haría creer que el contenido no cabe) y se dibujan al final. */
 function ajustarCajones() {
@@ -52,7 +56,7 @@ function ajustarCajones() {
   var activos = objetivos.filter(function (el) {
     return el.offsetWidth && el.offsetHeight && window.getComputedStyle(el).display !== 'none';
   }).map(function (el) { return { el: el, zoom: 1 }; });
-  for (var paso = 0; paso < 3 && activos.length; paso++) {
+  for (var paso = 0; paso < PASADAS_AJUSTE && activos.length; paso++) {
     var medidas = activos.map(function (a) { return [a.el.clientHeight, a.el.clientWidth, a.el.scrollHeight, a.el.scrollWidth]; });
     var siguen = [];
     activos.forEach(function (a, i) {
