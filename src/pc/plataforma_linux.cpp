@@ -61,6 +61,16 @@ using AccionesArchivo =
     Registro<posix_spawn_file_actions_t, ::posix_spawn_file_actions_init, ::posix_spawn_file_actions_destroy>;
 using AtributosArranque = Registro<posix_spawnattr_t, ::posix_spawnattr_init, ::posix_spawnattr_destroy>;
 
+// El hijo empieza sin señales bloqueadas y con todas en su acción por defecto, más `banderas`.
+void senalesLimpias(AtributosArranque& atributos, short banderas) {
+  sigset_t ninguna, todas;
+  sigemptyset(&ninguna);
+  sigfillset(&todas);
+  ::posix_spawnattr_setsigmask(&atributos.a, &ninguna);
+  ::posix_spawnattr_setsigdefault(&atributos.a, &todas);
+  ::posix_spawnattr_setflags(&atributos.a, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | banderas));
+}
+
 std::optional<FalloArranque> iniciarProcesoReal(const Arranque& arr) {
   AccionesArchivo acciones;
   ::posix_spawn_file_actions_addopen(&acciones.a, 0, "/dev/null", O_RDONLY, 0);
@@ -71,13 +81,8 @@ std::optional<FalloArranque> iniciarProcesoReal(const Arranque& arr) {
   if (!arr.carpeta.empty()) ::posix_spawn_file_actions_addchdir_np(&acciones.a, arr.carpeta.c_str());
 
   AtributosArranque atributos;
-  sigset_t ninguna, todas;
-  sigemptyset(&ninguna);
-  sigfillset(&todas);
-  ::posix_spawnattr_setsigmask(&atributos.a, &ninguna);
-  ::posix_spawnattr_setsigdefault(&atributos.a, &todas);
   // Sesión propia: cerrar la consola del servidor no cierra lo que se abrió.
-  ::posix_spawnattr_setflags(&atributos.a, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+  senalesLimpias(atributos, POSIX_SPAWN_SETSID);
 
   // La carpeta del hijo cambia antes de buscar el programa: una ruta relativa
   // tiene que quedar fijada respecto a la carpeta del servidor.
@@ -162,12 +167,7 @@ std::optional<std::string> salidaDe(const std::string& programa, const std::vect
   ::posix_spawn_file_actions_addopen(&acciones.a, 2, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_addclosefrom_np(&acciones.a, 3);
   AtributosArranque atributos;
-  sigset_t ninguna, todas;
-  sigemptyset(&ninguna);
-  sigfillset(&todas);
-  ::posix_spawnattr_setsigmask(&atributos.a, &ninguna);
-  ::posix_spawnattr_setsigdefault(&atributos.a, &todas);
-  ::posix_spawnattr_setflags(&atributos.a, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  senalesLimpias(atributos, 0);
 
   std::vector<std::string> entorno = entornoSinIdioma();
   std::vector<char*> env, argv{const_cast<char*>(programa.c_str())};
