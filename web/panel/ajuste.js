@@ -69,7 +69,31 @@ function ajustarCajones() {
     activos = siguen;
   }
   if (VISTA_ESCENA) { rejilla.classList.remove('midiendo'); }
+  firmaAjuste = firmaTextos();
   dibujarGraficas();
+}
+
+/* El largo de cada texto que cambia con el estado: si ninguno cambió, el contenido no pide más ni menos sitio. */
+var firmaAjuste = null;
+
+function firmaTextos() {
+  var l = document.querySelectorAll('#rejilla [data-valor], #rejilla [data-sub], #rejilla [data-uptime], #rejilla .vol-valor');
+  var s = '';
+  for (var i = 0; i < l.length; i++) { s += l[i].textContent.length + ','; }
+  return s;
+}
+
+/* Tras cada estado (cada 3 s, durante semanas): con los textos del mismo largo y nada cortado vale el ajuste de
+   antes, y basta una medida en lugar de rehacerlo; un texto más corto o más largo lo rehace entero. */
+function ajustarTrasEstado() {
+  if (firmaTextos() !== firmaAjuste) {
+    ajustarCajones();
+    return;
+  }
+  var cortado = objetivosAjuste().some(function (el) {
+    return zoomDe(el) > 0.321 && (el.scrollHeight - el.clientHeight > 2 || el.scrollWidth - el.clientWidth > 2);
+  });
+  if (cortado) { ajustarCajones(); } else { dibujarGraficas(); }
 }
 
 window.ajustarCajones = ajustarCajones;

@@ -156,8 +156,8 @@ function cargarEstado() {
     while (historialCPU.length > 60) { historialCPU.shift(); }
     while (historialRAM.length > 60) { historialRAM.shift(); }
     actualizarEstadoUI();
-    // Los valores cambian de largo ("--" a "100 %"): se vuelve a ajustar, y también las gráficas.
-    ajustarCajones();
+    // Los valores cambian de largo ("--" a "100 %"): se vuelve a ajustar si hace falta, y se dibujan las gráficas.
+    ajustarTrasEstado();
   }, function () {
     ponerConexion(false);
   });
