@@ -17,15 +17,24 @@ function objetivosAjuste() {
   return res;
 }
 
-/* Un paso del ajuste de un elemento con sus medidas [visible alto, visible ancho, contenido alto, contenido ancho].
-   Devuelve el zoom nuevo, o 0 cuando ya cabe (2 px de tolerancia). */
-function pasoAjuste(zoom, m) {
+/* Un paso del ajuste de un elemento a con sus medidas [visible alto, visible ancho, contenido alto, contenido ancho].
+   Devuelve el zoom nuevo, o 0 cuando ya cabe (2 px de tolerancia). Si el paso anterior encogió el contenido menos
+   que el zoom (en WebKit lo que va en vmin no encoge), se sigue la recta de los dos últimos pasos hasta donde
+   cabría, para llegar en pocas pasadas. */
+function pasoAjuste(a, m) {
   var abajo = m[2] - m[0], lado = m[3] - m[1];
   if (abajo <= 2 && lado <= 2) { return 0; }
   var factor = 1;
   if (abajo > 0 && m[2] > 0) { factor = Math.min(factor, m[0] / m[2]); }
   if (lado > 0 && m[3] > 0) { factor = Math.min(factor, m[1] / m[3]); }
-  return Math.max(0.32, zoom * factor * 0.99);
+  var z = a.zoom * factor * 0.99;
+  var sobra = 1 / factor - 1;
+  if (a.antes && a.antes.sobra > sobra && a.antes.zoom > a.zoom) {
+    var recta = a.zoom - sobra * (a.antes.zoom - a.zoom) / (a.antes.sobra - sobra);
+    z = Math.min(z, recta * 0.99);
+  }
+  a.antes = { zoom: a.zoom, sobra: sobra };
+  return Math.max(0.32, z);
 }
 
 function zoomDe(el) {
@@ -60,7 +69,7 @@ function ajustarCajones() {
     var medidas = activos.map(function (a) { return [a.el.clientHeight, a.el.clientWidth, a.el.scrollHeight, a.el.scrollWidth]; });
     var siguen = [];
     activos.forEach(function (a, i) {
-      var z = pasoAjuste(a.zoom, medidas[i]);
+      var z = pasoAjuste(a, medidas[i]);
       if (!z) { return; }
       a.zoom = z;
       ponerZoom(a.el, z);
