@@ -57,7 +57,22 @@ const CLIMA = {
   horas: ['14:00', '15:00', '16:00', '17:00', '18:00'].map((hora, i) => ({ hora, codigo: [2, 3, 61, 2, 0][i], temp: 21 - i }))
 };
 
-/* [nombre, ancho, alto, tema, teléfono, widgets, ruta] */
+/* Un panel de pared: volumen, silencio, estado, calendario y gráfica. */
+const PARED = [
+  widget('est', 'estado', 0, 0, 8, 3),
+  widget('multi', 'multimedia', 8, 0, 8, 3),
+  widget('cal', 'calendario', 0, 3, 4, 5),
+  widget('gl', 'grafica', 4, 3, 6, 4),
+  widget('acc', 'acciones', 10, 3, 6, 4, { opciones: { acciones: ['silencio', 'bloquear', 'pantalla'] } }),
+  widget('reloj', 'hora_clima', 4, 7, 12, 4, { opciones: { formato24: true } })
+];
+
+/* Guiones que dejan el panel en un estado para la captura; paran antes los sondeos de estado. */
+const PARAR = 'canalEstado.enCurso = true; canalEstado.desde = Date.now() + 36e5;';
+const EN_SILENCIO = PARAR + 'datosEstado = Object.assign({}, datosEstado, { volumen: 37, silencio: true }); actualizarEstadoUI();';
+const PC_FUERA = PARAR + 'ponerConexion(false);';
+
+/* [nombre, ancho, alto, tema, teléfono, widgets, ruta, guion] */
 function casos() {
   const base = [['apaisado', 1024, 768, 'zunel', false], ['vertical', 768, 1024, 'zunel', false], ['telefono', 390, 844, 'zunel', true]]
     .concat(PIELES.map((t) => ['piel-' + t, 1024, 768, t, false]))
@@ -68,6 +83,8 @@ function casos() {
     escenas.push(['escena-' + e + '-vertical', 768, 1024, TEMA_ESCENA[e], false, escena(e)]);
   });
   escenas.push(['escena-casa-telefono', 390, 844, 'colores', true, escena('casa')]);
+  escenas.push(['pared-silencio', 1024, 768, 'zunel', false, PARED, '', EN_SILENCIO]);
+  escenas.push(['pared-pc-fuera', 1024, 768, 'zunel', false, PARED, '', PC_FUERA]);
   escenas.push(['escena-gaming-vista', 1024, 768, 'zunel', false, [], '?vista=escena&estilo=gaming&ocultas=%5B4%5D&extras=' +
     encodeURIComponent(JSON.stringify(EXTRAS))]);
   return base.concat(escenas);
@@ -84,13 +101,14 @@ async function main() {
   try {
     if (cual !== 'webkit') {
       const nav = await abrirChromium();
-      for (const [nombre, ancho, alto, tema, telefono, widgets, ruta] of lista) {
+      for (const [nombre, ancho, alto, tema, telefono, widgets, ruta, guion] of lista) {
         await configurar(tema, widgets);
         const p = await nav.pagina(ancho, alto);
         await p.addInitScript((t) => localStorage.setItem('vevodivuz_telefono', t ? '1' : '0'), telefono);
         await responder(p, '/api/clima', { cuerpo: CLIMA });
         await p.goto(servidor.url + (ruta || ''));
         await p.waitForFunction(() => document.getElementById('conexion').classList.contains('ok'));
+        if (guion) await p.evaluate(guion);
         await p.waitForTimeout(900);
         await p.screenshot({ path: path.join(carpeta, 'chromium-' + nombre + '.png') });
         if (p.errores.length) console.log(nombre, p.errores);
@@ -99,7 +117,7 @@ async function main() {
       await nav.cerrar();
     }
     if (cual !== 'chromium') {
-      for (const [nombre, ancho, alto, tema, telefono, widgets, ruta] of lista) {
+      for (const [nombre, ancho, alto, tema, telefono, widgets, ruta, guion] of lista) {
         await configurar(tema, widgets);
         const wk = await abrirWebKit(ancho, alto);
         const s = wk.sesion;
@@ -112,6 +130,7 @@ async function main() {
         }
         // Sin transiciones: la captura de WebKit no espera a que terminen.
         await s.executeScript('var st = document.createElement("style"); st.textContent = "*{transition:none !important}"; document.head.appendChild(st);');
+        if (guion) await s.executeScript(guion);
         await new Promise((r) => setTimeout(r, 900));
         fs.writeFileSync(path.join(carpeta, 'webkit-' + nombre + '.png'), Buffer.from(await s.takeScreenshot(), 'base64'));
         await wk.cerrar();

@@ -133,6 +133,7 @@ Json configAJson(const Config& c) {
   o["barra_lateral"] = c.BarraLateral;
   ponerSiNoVacio(o, "orientacion", c.Orientacion);
   ponerSiNoVacio(o, "fondo_imagen", c.FondoImagen);
+  o["mantener_pantalla"] = c.MantenerPantalla;
   o["columnas"] = c.Columnas;
   o["filas"] = c.Filas;
   o["ciudad"] = c.Ciudad;
@@ -160,6 +161,7 @@ bool jsonAConfig(const Json& j, Config& c, std::string* claveFallo) {
   d.logico("barra_lateral", c.BarraLateral);
   d.texto("orientacion", c.Orientacion);
   d.texto("fondo_imagen", c.FondoImagen);
+  d.logico("mantener_pantalla", c.MantenerPantalla);
   d.entero("columnas", c.Columnas);
   d.entero("filas", c.Filas);
   d.texto("ciudad", c.Ciudad);

@@ -35,6 +35,7 @@ struct Config {
   std::string PIN, Titulo, Tema, Acento;
   bool BarraLateral = false;
   std::string Orientacion, FondoImagen;
+  bool MantenerPantalla = true;  // sin la clave (archivos de antes) también
   std::int64_t Columnas = 0, Filas = 0;
   std::string Ciudad;
   double Lat = 0, Lon = 0;

@@ -63,6 +63,7 @@ Config configDefecto() {
   c.Puerto = kPuertoDefecto;
   c.Titulo = "ZUNEL VIZI";
   c.Tema = "zunel";
+  c.MantenerPantalla = true;
   c.Columnas = 16;
   c.Filas = 11;
   c.Ciudad = "San Antonio de Prado";

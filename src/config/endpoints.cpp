@@ -36,6 +36,7 @@ Json publicaDe(const Config& c) {
                {"columnas", c.Columnas},
                {"filas", c.Filas},
                {"fondo_imagen", c.FondoImagen},
+               {"mantener_pantalla", c.MantenerPantalla},
                {"orientacion", c.Orientacion},
                {"tema", c.Tema},
                {"titulo", c.Titulo},
@@ -100,6 +101,8 @@ Respuesta restablecer(const Peticion& r) {
     Config fabrica = configDefecto();
     fabrica.PIN = actual.PIN;
     fabrica.Puerto = actual.Puerto;
+    // Es de la tableta, no del diseño.
+    fabrica.MantenerPantalla = actual.MantenerPantalla;
     return fabrica;
   });
   if (Error e = guardarConfig()) return errorResp(500, "no_guardar", *e);

@@ -105,6 +105,8 @@ Respuesta accion(const Peticion& r) {
     res = falla("acción desconocida");
   }
   if (res.error) return jsonResp(400, mapa({{"error", "fallo"}, {"mensaje", *res.error}}));
+  // El panel ve el silencio nuevo en su próximo estado, sin esperar a leerlo del sistema.
+  if ((p.Accion == "media" || p.Accion == "rapida") && minusculas(p.Valor) == "silencio") cacheVolumen().alternarSilencio();
   return jsonResp(200, mapa({{"mensaje", res.valor}}));
 }
 

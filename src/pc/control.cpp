@@ -1,6 +1,8 @@
 #include "pc/control.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <thread>
 
 #include "pc/plataforma.h"
@@ -294,6 +296,139 @@ Error volumenPorPasos(std::int64_t nivel, const std::function<Error(int)>& coman
   return std::nullopt;
 }
 
+Error ajustarVolumenCon(std::int64_t nivel, const std::function<Error(std::int64_t)>& fijar,
+                        const std::function<Error(int)>& pasos) {
+  nivel = nivelAcotado(nivel);
+  Error exacto = fijar ? fijar(nivel) : Error("no hay forma de fijar el volumen");
+  // Sin nivel exacto, a pasos; si tampoco, el primer error dice más.
+  if (exacto && (!pasos || volumenPorPasos(nivel, pasos))) return exacto;
+  cacheVolumen().anotarNivel(nivel);
+  return std::nullopt;
+}
+
+namespace {
+
+// El número que sigue a `desde` (tras blancos), o nada.
+std::optional<double> numeroTras(std::string_view s, std::size_t desde) {
+  while (desde < s.size() && (s[desde] == ' ' || s[desde] == '\t')) ++desde;
+  double v = 0;
+  auto [fin, ec] = std::from_chars(s.data() + desde, s.data() + s.size(), v);
+  if (ec != std::errc() || fin == s.data() + desde || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::int64_t nivelDe(double porcentaje) {
+  return nivelAcotado(static_cast<std::int64_t>(std::lround(std::clamp(porcentaje, -1.0, 1000.0))));
+}
+
+}  // namespace
+
+std::optional<LecturaVolumen> leerSalidaWpctl(std::string_view salida) {
+  constexpr std::string_view kClave = "Volume:";
+  auto p = salida.find(kClave);
+  if (p == std::string_view::npos) return std::nullopt;
+  auto v = numeroTras(salida, p + kClave.size());
+  if (!v) return std::nullopt;
+  // Por encima de 1.0 está amplificado: el panel llega a 100.
+  return LecturaVolumen{nivelDe(*v * 100), salida.find("[MUTED]", p) != std::string_view::npos};
+}
+
+std::optional<LecturaVolumen> leerSalidaPactl(std::string_view volumen, std::string_view silencio) {
+  // Un porcentaje por canal: cuenta el más alto, como en el control de volumen del escritorio.
+  std::optional<double> mayor;
+  for (std::size_t p = volumen.find('%'); p != std::string_view::npos; p = volumen.find('%', p + 1)) {
+    std::size_t i = p;
+    while (i > 0 && volumen[i - 1] >= '0' && volumen[i - 1] <= '9') --i;
+    if (i == p) continue;
+    if (auto v = numeroTras(volumen.substr(0, p), i)) mayor = std::max(mayor.value_or(0), *v);
+  }
+  constexpr std::string_view kClave = "Mute:";
+  auto m = silencio.find(kClave);
+  if (!mayor || m == std::string_view::npos) return std::nullopt;
+  std::string_view resto = silencio.substr(m + kClave.size());
+  resto.remove_prefix(std::min(resto.find_first_not_of(" \t"), resto.size()));
+  bool si = resto.rfind("yes", 0) == 0, no = resto.rfind("no", 0) == 0;
+  if (!si && !no) return std::nullopt;
+  return LecturaVolumen{nivelDe(*mayor), si};
+}
+
+CacheVolumen::CacheVolumen(Leer leer, Lanzar lanzar, std::function<Reloj::time_point()> ahora)
+    : leer_(std::move(leer)), lanzar_(std::move(lanzar)), ahora_(std::move(ahora)) {}
+
+std::optional<LecturaVolumen> CacheVolumen::actual() {
+  std::uint64_t turno = 0, sello = 0;
+  {
+    std::lock_guard lock(mu_);
+    auto t = ahora_();
+    bool vieja = !cuando_ || t - *cuando_ >= kVida;
+    // Una lectura que no vuelve (un programa colgado) no deja el volumen sin leer para siempre.
+    if (vieja && (!enCurso_ || t - lanzadaEn_ >= kAbandono)) {
+      turno = enCurso_ = ++turno_;
+      sello = sello_;
+      lanzadaEn_ = t;
+    }
+  }
+  if (turno) {
+    bool lanzada = lanzar_([this, turno, sello] {
+      std::optional<LecturaVolumen> r;
+      try {
+        r = leer_();
+      } catch (...) {
+        r.reset();
+      }
+      terminar(turno, sello, r);
+    });
+    if (!lanzada) {
+      std::lock_guard lock(mu_);
+      if (enCurso_ == turno) enCurso_ = 0;
+    }
+  }
+  std::lock_guard lock(mu_);
+  if (!cuando_ || ahora_() - *cuando_ >= kCaducidad) return std::nullopt;
+  return valor_;
+}
+
+void CacheVolumen::terminar(std::uint64_t turno, std::uint64_t sello, std::optional<LecturaVolumen> r) {
+  std::lock_guard lock(mu_);
+  if (enCurso_ == turno) enCurso_ = 0;
+  // Una lectura empezada antes de que el programa cambiara el volumen traería el de antes.
+  if (sello != sello_ || turno < aceptado_) return;
+  aceptado_ = turno;
+  valor_ = r;
+  cuando_ = ahora_();
+}
+
+void CacheVolumen::anotarNivel(std::int64_t nivel) {
+  std::lock_guard lock(mu_);
+  ++sello_;
+  if (!valor_) return;
+  valor_->nivel = nivelAcotado(nivel);
+  cuando_ = ahora_();
+}
+
+void CacheVolumen::alternarSilencio() {
+  std::lock_guard lock(mu_);
+  ++sello_;
+  if (!valor_) return;
+  valor_->silencio = !valor_->silencio;
+  cuando_ = ahora_();
+}
+
+CacheVolumen& cacheVolumen() {
+  // Nunca se destruye: una lectura suelta puede seguir en su hilo cuando el proceso termina.
+  static CacheVolumen* c = new CacheVolumen(
+      [leer = funcionesPC().leerVolumen] { return leer ? leer() : std::nullopt; },
+      [](std::function<void()> tarea) {
+        try {
+          std::thread(std::move(tarea)).detach();
+          return true;
+        } catch (...) {
+          return false;
+        }
+      });
+  return *c;
+}
+
 Error acordeCaptura(const FuncionesPC& f) {
   constexpr std::uint8_t kWin = 0x5B, kMayus = 0x10, kS = 0x53;
   constexpr std::uint32_t kSoltar = 2;
@@ -355,6 +490,10 @@ Json armarEstado(const LecturasPC& l) {
     e["ip"] = l.ips.front();
   } else {
     e["red"] = "Sin red";
+  }
+  if (l.volumen) {
+    e["volumen"] = l.volumen->nivel;
+    e["silencio"] = l.volumen->silencio;
   }
   return e;
 }

@@ -28,6 +28,13 @@ struct FalloArranque {
   bool faltaPrograma = false;      // no existe: se puede probar el siguiente
 };
 
+// --- Volumen del PC ---
+struct LecturaVolumen {
+  std::int64_t nivel = 0;  // 0 a 100
+  bool silencio = false;
+  bool operator==(const LecturaVolumen&) const = default;
+};
+
 // Lo que las acciones piden al sistema. Las pruebas cambian estas funciones
 // para grabar las llamadas sin tocar el PC.
 struct FuncionesPC {
@@ -38,6 +45,10 @@ struct FuncionesPC {
   // Una pulsación sintética (keybd_event): tecla virtual y banderas.
   std::function<Error(std::uint8_t tecla, std::uint32_t banderas)> pulsarTecla;
   std::function<void(std::chrono::milliseconds)> esperar;
+  // Volumen y silencio de la salida de audio por defecto; nada si el PC no lo sabe decir.
+  std::function<std::optional<LecturaVolumen>()> leerVolumen;
+  // El nivel exacto (0 a 100); un error si no hay con qué, y entonces van los comandos de aplicación.
+  std::function<Error(std::int64_t nivel)> fijarVolumen;
 };
 FuncionesPC& funcionesPC();  // las reales del sistema, salvo en pruebas
 
@@ -99,6 +110,45 @@ std::optional<int> comandoMedia(std::string_view valor);
 std::int64_t nivelAcotado(std::int64_t nivel);
 // Volumen a golpes de comando: 50 bajadas y luego (nivel + 1) / 2 subidas.
 Error volumenPorPasos(std::int64_t nivel, const std::function<Error(int)>& comandoApp);
+// El nivel exacto con `fijar` si se puede; si no, a pasos con `pasos` (si hay). Anota el nivel en cacheVolumen().
+Error ajustarVolumenCon(std::int64_t nivel, const std::function<Error(std::int64_t)>& fijar,
+                        const std::function<Error(int)>& pasos);
+// "Volume: 0.37 [MUTED]" de `wpctl get-volume`.
+std::optional<LecturaVolumen> leerSalidaWpctl(std::string_view salida);
+// `pactl get-sink-volume` ("front-left: 24248 /  37% / -25.91 dB, ...") y `pactl get-sink-mute` ("Mute: yes").
+std::optional<LecturaVolumen> leerSalidaPactl(std::string_view volumen, std::string_view silencio);
+
+// La última lectura del volumen. Una petición nunca espera a una lectura (en Linux arranca un programa): si la
+// que hay tiene más de `kVida`, se pide otra aparte y se contesta con la que había, que deja de valer a los
+// `kCaducidad`. Así varias tabletas que preguntan a la vez no arrancan un programa por petición.
+class CacheVolumen {
+ public:
+  using Reloj = std::chrono::steady_clock;
+  using Leer = std::function<std::optional<LecturaVolumen>()>;
+  // Corre la tarea aparte; false si no pudo.
+  using Lanzar = std::function<bool(std::function<void()>)>;
+  static constexpr std::chrono::milliseconds kVida{1000}, kCaducidad{30000}, kAbandono{10000};
+
+  CacheVolumen(Leer leer, Lanzar lanzar, std::function<Reloj::time_point()> ahora = Reloj::now);
+  std::optional<LecturaVolumen> actual();
+  // Lo que el propio programa acaba de pedir: vale ya, sin esperar a la próxima lectura.
+  void anotarNivel(std::int64_t nivel);
+  void alternarSilencio();
+
+ private:
+  void terminar(std::uint64_t turno, std::uint64_t sello, std::optional<LecturaVolumen> r);
+  Leer leer_;
+  Lanzar lanzar_;
+  std::function<Reloj::time_point()> ahora_;
+  std::mutex mu_;
+  std::optional<LecturaVolumen> valor_;
+  std::optional<Reloj::time_point> cuando_;     // de valor_; nada: sin lectura todavía
+  std::uint64_t turno_ = 0, enCurso_ = 0;       // lecturas lanzadas; la que está fuera (0: ninguna)
+  Reloj::time_point lanzadaEn_{};
+  std::uint64_t sello_ = 0, aceptado_ = 0;      // anotaciones; última lectura tomada
+};
+CacheVolumen& cacheVolumen();  // con funcionesPC().leerVolumen, un hilo por lectura
+
 // Win + Mayús + S, con 60 ms entre pulsar y soltar.
 Error acordeCaptura(const FuncionesPC& f);
 
@@ -125,6 +175,7 @@ struct LecturasPC {
   std::optional<std::uint64_t> discoTotal, discoLibre;
   std::uint64_t arranqueMs = 0;  // 0: sin dato
   std::vector<std::string> ips;
+  std::optional<LecturaVolumen> volumen;
 };
 // El objeto de "/api/estado" sin `version` ni `ciudad`.
 Json armarEstado(const LecturasPC& l);

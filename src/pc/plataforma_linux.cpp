@@ -6,6 +6,8 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -59,6 +61,16 @@ using AccionesArchivo =
     Registro<posix_spawn_file_actions_t, ::posix_spawn_file_actions_init, ::posix_spawn_file_actions_destroy>;
 using AtributosArranque = Registro<posix_spawnattr_t, ::posix_spawnattr_init, ::posix_spawnattr_destroy>;
 
+// El hijo empieza sin señales bloqueadas y con todas en su acción por defecto, más `banderas`.
+void senalesLimpias(AtributosArranque& atributos, short banderas) {
+  sigset_t ninguna, todas;
+  sigemptyset(&ninguna);
+  sigfillset(&todas);
+  ::posix_spawnattr_setsigmask(&atributos.a, &ninguna);
+  ::posix_spawnattr_setsigdefault(&atributos.a, &todas);
+  ::posix_spawnattr_setflags(&atributos.a, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | banderas));
+}
+
 std::optional<FalloArranque> iniciarProcesoReal(const Arranque& arr) {
   AccionesArchivo acciones;
   ::posix_spawn_file_actions_addopen(&acciones.a, 0, "/dev/null", O_RDONLY, 0);
@@ -69,13 +81,8 @@ std::optional<FalloArranque> iniciarProcesoReal(const Arranque& arr) {
   if (!arr.carpeta.empty()) ::posix_spawn_file_actions_addchdir_np(&acciones.a, arr.carpeta.c_str());
 
   AtributosArranque atributos;
-  sigset_t ninguna, todas;
-  sigemptyset(&ninguna);
-  sigfillset(&todas);
-  ::posix_spawnattr_setsigmask(&atributos.a, &ninguna);
-  ::posix_spawnattr_setsigdefault(&atributos.a, &todas);
   // Sesión propia: cerrar la consola del servidor no cierra lo que se abrió.
-  ::posix_spawnattr_setflags(&atributos.a, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+  senalesLimpias(atributos, POSIX_SPAWN_SETSID);
 
   // La carpeta del hijo cambia antes de buscar el programa: una ruta relativa
   // tiene que quedar fijada respecto a la carpeta del servidor.
@@ -125,6 +132,98 @@ SistemaArchivos sistemaArchivos() {
     return r;
   };
   return fs;
+}
+
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() { cerrar(); }
+  void cerrar() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+// El entorno del servidor con los mensajes en inglés: las salidas se leen por sus palabras.
+std::vector<std::string> entornoSinIdioma() {
+  std::vector<std::string> r;
+  for (char** e = environ; *e; ++e) {
+    std::string_view v(*e);
+    if (v.rfind("LC_ALL=", 0) == 0 || v.rfind("LANGUAGE=", 0) == 0) continue;
+    r.emplace_back(v);
+  }
+  r.emplace_back("LC_ALL=C");
+  return r;
+}
+
+// La salida estándar de un programa que termina solo, si acaba bien antes del límite; si no, se mata.
+std::optional<std::string> salidaDe(const std::string& programa, const std::vector<std::string>& args,
+                                    std::chrono::milliseconds limite) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  Descriptor lectura{fds[0]}, escritura{fds[1]};
+  AccionesArchivo acciones;
+  ::posix_spawn_file_actions_addopen(&acciones.a, 0, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&acciones.a, escritura.fd, 1);
+  ::posix_spawn_file_actions_addopen(&acciones.a, 2, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addclosefrom_np(&acciones.a, 3);
+  AtributosArranque atributos;
+  senalesLimpias(atributos, 0);
+
+  std::vector<std::string> entorno = entornoSinIdioma();
+  std::vector<char*> env, argv{const_cast<char*>(programa.c_str())};
+  for (auto& e : entorno) env.push_back(e.data());
+  env.push_back(nullptr);
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, programa.c_str(), &acciones.a, &atributos.a, argv.data(), env.data()) != 0) return std::nullopt;
+  escritura.cerrar();
+
+  std::string salida;
+  bool aTiempo = true;
+  auto fin = std::chrono::steady_clock::now() + limite;
+  for (;;) {
+    auto queda = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now()).count();
+    if (queda <= 0) {
+      aTiempo = false;
+      break;
+    }
+    pollfd p{lectura.fd, POLLIN, 0};
+    int r = ::poll(&p, 1, static_cast<int>(queda));
+    if (r < 0 && errno == EINTR) continue;
+    if (r == 0) aTiempo = false;
+    if (r <= 0) break;
+    char buf[4096];
+    ssize_t n = ::read(lectura.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (salida.size() < 65536) salida.append(buf, static_cast<std::size_t>(n));
+  }
+  if (!aTiempo) ::kill(pid, SIGKILL);
+  int estado = 0;
+  while (::waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
+  }
+  if (!aTiempo || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return std::nullopt;
+  return salida;
+}
+
+constexpr std::chrono::milliseconds kLimiteAudio{1500};
+
+std::optional<LecturaVolumen> leerVolumenReal() {
+  if (auto s = salidaDe("wpctl", {"get-volume", "@DEFAULT_AUDIO_SINK@"}, kLimiteAudio))
+    if (auto v = leerSalidaWpctl(*s)) return v;
+  auto volumen = salidaDe("pactl", {"get-sink-volume", "@DEFAULT_SINK@"}, kLimiteAudio);
+  if (!volumen) return std::nullopt;
+  auto silencio = salidaDe("pactl", {"get-sink-mute", "@DEFAULT_SINK@"}, kLimiteAudio);
+  if (!silencio) return std::nullopt;
+  return leerSalidaPactl(*volumen, *silencio);
+}
+
+Error fijarVolumenReal(std::int64_t nivel) {
+  // El nivel exacto de una vez, no a pasos.
+  std::string n = std::to_string(nivelAcotado(nivel)) + "%";
+  return iniciarPrimero({{"wpctl", {"set-volume", "@DEFAULT_AUDIO_SINK@", n}},
+                         {"pactl", {"set-sink-volume", "@DEFAULT_SINK@", n}}});
 }
 
 Error alternarSilencio() {
@@ -191,7 +290,9 @@ std::optional<std::uint64_t> campoMeminfo(const std::string& texto, std::string_
 
 }  // namespace
 
-FuncionesPC funcionesDelSistema() { return {iniciarProcesoReal, sinAppCommand, sinTeclas, {}}; }
+FuncionesPC funcionesDelSistema() {
+  return {iniciarProcesoReal, sinAppCommand, sinTeclas, {}, leerVolumenReal, fijarVolumenReal};
+}
 
 std::string buscarPrograma(const std::vector<std::string>& nombres) {
   std::string casa = carpetaPersonal();
@@ -234,12 +335,7 @@ Error teclaMedia(std::string_view valor) {
   }
 }
 
-Error ajustarVolumen(std::int64_t nivel) {
-  // El nivel exacto de una vez, no a pasos.
-  std::string n = std::to_string(nivelAcotado(nivel)) + "%";
-  return iniciarPrimero({{"wpctl", {"set-volume", "@DEFAULT_AUDIO_SINK@", n}},
-                         {"pactl", {"set-sink-volume", "@DEFAULT_SINK@", n}}});
-}
+Error ajustarVolumen(std::int64_t nivel) { return ajustarVolumenCon(nivel, funcionesPC().fijarVolumen, {}); }
 
 double cpuPorcentaje() { return muestreadorCPU().muestra(tiemposCPU); }
 
@@ -263,6 +359,7 @@ Json leerEstadoPC() {
   if (::clock_gettime(CLOCK_BOOTTIME, &ts) == 0)
     l.arranqueMs = static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
   l.ips = ipsLocales();
+  l.volumen = cacheVolumen().actual();
   return armarEstado(l);
 }
 

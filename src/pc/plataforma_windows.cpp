@@ -1,7 +1,11 @@
-// plataforma.h en Windows: procesos, ventana oculta, teclas y lecturas con Win32.
+// plataforma.h en Windows: procesos, ventana oculta, teclas, volumen con Core Audio y lecturas con Win32.
 #include "sistema/win32.h"
+#include <objbase.h>
+#include <mmdeviceapi.h>
+#include <endpointvolume.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 #include <future>
@@ -93,6 +97,12 @@ Procedimiento<decltype(::DefWindowProcW)> procDefWindowProcW(user32, "DefWindowP
 Procedimiento<decltype(::GetForegroundWindow)> procGetForegroundWindow(user32, "GetForegroundWindow");
 Procedimiento<decltype(::GetMessageW)> procGetMessageW(user32, "GetMessageW");
 Procedimiento<decltype(::DispatchMessageW)> procDispatchMessageW(user32, "DispatchMessageW");
+
+// COM solo para el volumen: ole32 se carga la primera vez que hace falta.
+Biblioteca ole32(L"ole32.dll");
+Procedimiento<decltype(::CoInitializeEx)> procCoInitializeEx(ole32, "CoInitializeEx");
+Procedimiento<decltype(::CoUninitialize)> procCoUninitialize(ole32, "CoUninitialize");
+Procedimiento<decltype(::CoCreateInstance)> procCoCreateInstance(ole32, "CoCreateInstance");
 
 std::uint64_t valor(const FILETIME& t) { return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
@@ -298,6 +308,84 @@ Error apagarPantalla() {
   return std::nullopt;
 }
 
+// --- Volumen con Core Audio ---
+
+constexpr GUID kClsidEnumerador = {0xBCDE0395, 0xE52F, 0x467C, {0x8E, 0x3D, 0xC4, 0x57, 0x92, 0x91, 0x69, 0x2E}};
+constexpr GUID kIidEnumerador = {0xA95664D2, 0x9614, 0x4F35, {0xA7, 0x46, 0xDE, 0x8D, 0xB6, 0x36, 0x17, 0xE6}};
+constexpr GUID kIidVolumen = {0x5CDF2C82, 0x841E, 0x4546, {0x97, 0x22, 0x0C, 0xF7, 0x40, 0x78, 0x22, 0x9A}};
+
+template <class T>
+struct SueltaCom {
+  void operator()(T* p) const { p->Release(); }
+};
+template <class T>
+using Com = std::unique_ptr<T, SueltaCom<T>>;
+
+// COM en este hilo mientras viva; si el hilo ya tenía otro modelo, sirve ese.
+class HiloCom {
+ public:
+  HiloCom() {
+    auto iniciar = procCoInitializeEx.get();
+    HRESULT h = iniciar ? iniciar(nullptr, COINIT_MULTITHREADED) : E_NOTIMPL;
+    iniciado_ = SUCCEEDED(h);
+    listo_ = iniciado_ || h == RPC_E_CHANGED_MODE;
+  }
+  ~HiloCom() {
+    if (iniciado_)
+      if (auto terminar = procCoUninitialize.get()) terminar();
+  }
+  HiloCom(const HiloCom&) = delete;
+  HiloCom& operator=(const HiloCom&) = delete;
+  bool listo() const { return listo_; }
+
+ private:
+  bool iniciado_ = false, listo_ = false;
+};
+
+std::string textoHr(HRESULT h) { return textoErrorWin(static_cast<DWORD>(h)); }
+
+// `f` con el volumen de la salida de audio por defecto; un error si no hay Core Audio o no hay salida.
+Error conVolumenCoreAudio(const std::function<Error(IAudioEndpointVolume&)>& f) {
+  auto crear = procCoCreateInstance.get();
+  if (!crear) return procCoCreateInstance.error();
+  HiloCom com;  // se declara antes que los punteros: se suelta después de ellos
+  if (!com.listo()) return std::string("No se pudo iniciar COM.");
+  IMMDeviceEnumerator* e = nullptr;
+  HRESULT h = crear(kClsidEnumerador, nullptr, CLSCTX_INPROC_SERVER, kIidEnumerador, reinterpret_cast<void**>(&e));
+  Com<IMMDeviceEnumerator> enumerador(e);
+  if (FAILED(h) || !enumerador) return "Sin Core Audio: " + textoHr(h);
+  IMMDevice* d = nullptr;
+  h = enumerador->GetDefaultAudioEndpoint(eRender, eConsole, &d);
+  Com<IMMDevice> salida(d);
+  if (FAILED(h) || !salida) return "No hay salida de audio: " + textoHr(h);
+  IAudioEndpointVolume* v = nullptr;
+  h = salida->Activate(kIidVolumen, CLSCTX_INPROC_SERVER, nullptr, reinterpret_cast<void**>(&v));
+  Com<IAudioEndpointVolume> volumen(v);
+  if (FAILED(h) || !volumen) return "Sin control de volumen: " + textoHr(h);
+  return f(*volumen);
+}
+
+std::optional<LecturaVolumen> leerVolumenReal() {
+  std::optional<LecturaVolumen> r;
+  conVolumenCoreAudio([&r](IAudioEndpointVolume& v) -> Error {
+    float nivel = 0;
+    BOOL mudo = FALSE;
+    if (FAILED(v.GetMasterVolumeLevelScalar(&nivel)) || FAILED(v.GetMute(&mudo))) return std::string("sin lectura");
+    r = LecturaVolumen{nivelAcotado(std::lround(nivel * 100)), mudo != FALSE};
+    return std::nullopt;
+  });
+  return r;
+}
+
+// "volumen" 40 deja exactamente el 40 %.
+Error fijarVolumenReal(std::int64_t nivel) {
+  return conVolumenCoreAudio([nivel](IAudioEndpointVolume& v) -> Error {
+    HRESULT h = v.SetMasterVolumeLevelScalar(static_cast<float>(nivelAcotado(nivel)) / 100.0f, nullptr);
+    if (FAILED(h)) return "No se pudo fijar el volumen: " + textoHr(h);
+    return std::nullopt;
+  });
+}
+
 std::string carpetaPersonal() { return variableEntorno("USERPROFILE"); }
 
 // explorer.exe toma "/x" y "-x" como opciones: esas rutas pasan completas ("C:\\x").
@@ -322,7 +410,9 @@ std::optional<TiemposCPU> tiemposCPU() {
 
 }  // namespace
 
-FuncionesPC funcionesDelSistema() { return {iniciarProcesoReal, comandoAppReal, pulsarTeclaReal, {}}; }
+FuncionesPC funcionesDelSistema() {
+  return {iniciarProcesoReal, comandoAppReal, pulsarTeclaReal, {}, leerVolumenReal, fijarVolumenReal};
+}
 
 
 std::string buscarPrograma(const std::vector<std::string>& nombres) {
@@ -358,7 +448,10 @@ Error teclaMedia(std::string_view valor) {
   return funcionesPC().comandoApp(*c);
 }
 
-Error ajustarVolumen(std::int64_t nivel) { return volumenPorPasos(nivel, funcionesPC().comandoApp); }
+// Core Audio; sin él, a pasos con los comandos de aplicación.
+Error ajustarVolumen(std::int64_t nivel) {
+  return ajustarVolumenCon(nivel, funcionesPC().fijarVolumen, funcionesPC().comandoApp);
+}
 
 double cpuPorcentaje() { return muestreadorCPU().muestra(tiemposCPU); }
 
@@ -384,6 +477,7 @@ Json leerEstadoPC() {
   }
   if (auto tictac = procGetTickCount64.get()) l.arranqueMs = tictac();
   l.ips = ipsLocales();
+  l.volumen = cacheVolumen().actual();
   return armarEstado(l);
 }
 

@@ -49,6 +49,7 @@ function peticion(puerto, metodo, ruta, cuerpo, cabeceras) {
  * config: claves de config.json que se escriben además de `puerto` (el resto lo completa el servidor).
  * prefijo: orden que arranca el programa, como ['prlimit', '--nofile=1024:1024', '--'].
  * dir y puerto: arrancar en una carpeta ya preparada, sin escribir en ella ni borrarla al cerrar.
+ * entorno: variables que se añaden al entorno del programa (p. ej. un PATH con programas de mentira).
  */
 async function arrancarServidor(opciones) {
   const op = opciones || {};
@@ -63,7 +64,9 @@ async function arrancarServidor(opciones) {
     fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(config, null, 2));
   }
   const orden = (op.prefijo || []).concat([BINARIO]);
-  const proceso = spawn(orden[0], orden.slice(1), { cwd: dir, stdio: ['pipe', 'pipe', 'pipe'] });
+  const proceso = spawn(orden[0], orden.slice(1), {
+    cwd: dir, stdio: ['pipe', 'pipe', 'pipe'], env: Object.assign({}, process.env, op.entorno || {})
+  });
   let salida = '';
   proceso.stdout.on('data', (t) => { salida += t; });
   proceso.stderr.on('data', (t) => { salida += t; });

@@ -93,6 +93,28 @@ TEST(Normalizar, LimitesDeLaRejillaYPuerto) {
   }
 }
 
+TEST(Normalizar, MantenerPantallaEsSiSalvoUnFalseExplicito) {
+  struct Caso {
+    const char* json;
+    bool esperado;
+  } casos[] = {
+      {"{}", true}, {R"({"mantener_pantalla":null})", true}, {R"({"mantener_pantalla":true})", true},
+      {R"({"mantener_pantalla":false})", false}, {R"({"Mantener_Pantalla":false})", false},
+  };
+  for (const auto& c : casos) {
+    Config r = desdeTexto(c.json);
+    EXPECT_EQ(r.MantenerPantalla, c.esperado) << c.json;
+    // Se escribe siempre, y lo escrito se vuelve a leer igual.
+    std::string t = comoTexto(r);
+    EXPECT_NE(t.find(c.esperado ? R"("mantener_pantalla":true)" : R"("mantener_pantalla":false)"), std::string::npos) << t;
+    EXPECT_EQ(desdeTexto(t).MantenerPantalla, c.esperado) << t;
+  }
+  EXPECT_TRUE(configDefecto().MantenerPantalla);
+  Config c;
+  std::string error;
+  EXPECT_FALSE(prueba::textoAConfigEn(R"({"mantener_pantalla":"no"})", c, error));
+}
+
 TEST(Normalizar, CiudadPropiaConservaCoordenadasAunqueSeanCero) {
   Config c = desdeTexto(R"({"ciudad":"Quito"})");
   EXPECT_EQ(c.Ciudad, "Quito");

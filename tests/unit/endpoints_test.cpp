@@ -27,12 +27,12 @@ Json cuerpo(const Respuesta& r) {
 
 }  // namespace
 
-TEST(Panel, OnceClavesYNadaSecreto) {
+TEST(Panel, DoceClavesYNadaSecreto) {
   CarpetaTemporal dir;
   prueba::estadoLimpio(dir);
   auto r = panel(Peticion{});
   EXPECT_EQ(r.estado, 200);
-  EXPECT_EQ(r.cuerpo.rfind(R"({"acento":"","barra_lateral":false,"ciudad":"San Antonio de Prado","columnas":16,"filas":11,"fondo_imagen":"","orientacion":"","tema":"zunel","titulo":"ZUNEL VIZI","version":"0.12.2","widgets":[{"id":"hora-clima",)", 0), 0u) << r.cuerpo.substr(0, 300);
+  EXPECT_EQ(r.cuerpo.rfind(R"({"acento":"","barra_lateral":false,"ciudad":"San Antonio de Prado","columnas":16,"filas":11,"fondo_imagen":"","mantener_pantalla":true,"orientacion":"","tema":"zunel","titulo":"ZUNEL VIZI","version":"0.12.2","widgets":[{"id":"hora-clima",)", 0), 0u) << r.cuerpo.substr(0, 300);
   for (const char* k : {"\"pin\"", "\"puerto\"", "\"lat\"", "\"lon\""}) EXPECT_EQ(r.cuerpo.find(k), std::string::npos) << k;
 }
 
@@ -40,7 +40,7 @@ TEST(ObtenerConfig, RegistroDeFabrica) {
   CarpetaTemporal dir;
   prueba::estadoLimpio(dir);
   auto r = obtenerConfig(Peticion{});
-  EXPECT_EQ(r.cuerpo.rfind(R"({"puerto":8765,"pin":"","titulo":"ZUNEL VIZI","tema":"zunel","barra_lateral":false,"columnas":16,"filas":11,"ciudad":"San Antonio de Prado","lat":6.1847,"lon":-75.6573,"widgets":[)", 0), 0u) << r.cuerpo.substr(0, 200);
+  EXPECT_EQ(r.cuerpo.rfind(R"({"puerto":8765,"pin":"","titulo":"ZUNEL VIZI","tema":"zunel","barra_lateral":false,"mantener_pantalla":true,"columnas":16,"filas":11,"ciudad":"San Antonio de Prado","lat":6.1847,"lon":-75.6573,"widgets":[)", 0), 0u) << r.cuerpo.substr(0, 200);
   EXPECT_EQ(r.cuerpo.back(), '\n');
 }
 
@@ -130,6 +130,16 @@ TEST(GuardarConfig, SinMosaicosVuelvenLosDeFabricaYLoAjenoSeGuardaTalCual) {
   EXPECT_EQ(s, R"({"cajas":{"a":[1,"dos",null,true],"b":{"x":2}},"extras":[{"id":"x1","tipo":"acceso"}],"z":1.5})");
 }
 
+TEST(GuardarConfig, MantenerPantallaLlegaAlPanelYSinLaClaveVuelveASi) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  ASSERT_EQ(guardarConfigHandler(post(registroActual([](Json& j) { j["mantener_pantalla"] = false; }))).estado, 200);
+  EXPECT_EQ(cuerpo(panel(Peticion{}))["mantener_pantalla"], false);
+  EXPECT_NE(prueba::leer(dir.archivo("config.json")).find("\"mantener_pantalla\": false"), std::string::npos);
+  ASSERT_EQ(guardarConfigHandler(post(registroActual([](Json& j) { j.erase("mantener_pantalla"); }))).estado, 200);
+  EXPECT_EQ(cuerpo(panel(Peticion{}))["mantener_pantalla"], true);
+}
+
 TEST(GuardarConfig, ArchivoQueNoSePuedeEscribir) {
   CarpetaTemporal dir;
   prueba::estadoLimpio(dir, "4321");
@@ -155,7 +165,7 @@ TEST(GuardarConfig, ArchivoQueNoSePuedeEscribir) {
   EXPECT_EQ(jr["mensaje"].get<std::string>().rfind("No se pudo", 0), std::string::npos);
 }
 
-TEST(Restablecer, VuelveLaFabricaConservandoPinYPuerto) {
+TEST(Restablecer, VuelveLaFabricaConservandoPinPuertoYPantalla) {
   CarpetaTemporal dir;
   prueba::estadoLimpio(dir);
   ASSERT_EQ(guardarConfigHandler(post(registroActual([](Json& j) {
@@ -164,6 +174,7 @@ TEST(Restablecer, VuelveLaFabricaConservandoPinYPuerto) {
               j["titulo"] = "Mío";
               j["tema"] = "neon";
               j["ciudad"] = "Lima";
+              j["mantener_pantalla"] = false;
               j["widgets"] = Json::array({Json::parse(R"({"id":"t","tipo":"texto","visible":true,"w":2,"h":2})")});
             }))).estado,
             200);
@@ -176,6 +187,7 @@ TEST(Restablecer, VuelveLaFabricaConservandoPinYPuerto) {
   Config esperado = configDefecto();
   esperado.PIN = "2468";
   esperado.Puerto = 9100;
+  esperado.MantenerPantalla = false;
   std::string a, b;
   ASSERT_TRUE(escribirJson(configAJson(esperado), a, {.sangrado = true}));
   EXPECT_EQ(prueba::leer(dir.archivo("config.json")), a);

@@ -125,6 +125,43 @@ TEST(Servidor, ArchivosYRutaComodin) {
   EXPECT_EQ(head.msg[http::field::content_length], std::to_string(archivoWeb("logo.png")->largo));
 }
 
+TEST(Servidor, VideoDeLaPantallaPorTrozos) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  ServidorDePrueba s;
+  Cliente c(s.puerto());
+  const std::string video = texto(archivoWeb("pantalla.mp4"));
+  ASSERT_GT(video.size(), 100u);
+  ASSERT_LT(video.size(), 16u * 1024);
+  const std::string n = std::to_string(video.size());
+  struct Caso {
+    const char* rango;
+    int estado;
+    std::string contentRange, cuerpo;
+  } casos[] = {
+      {"", 200, "", video},
+      {"bytes=0-1", 206, "bytes 0-1/" + n, video.substr(0, 2)},
+      {"bytes=10-", 206, "bytes 10-" + std::to_string(video.size() - 1) + "/" + n, video.substr(10)},
+      {"bytes=-4", 206, "bytes " + std::to_string(video.size() - 4) + "-" + std::to_string(video.size() - 1) + "/" + n,
+       video.substr(video.size() - 4)},
+      {"bytes=5-999999", 206, "bytes 5-" + std::to_string(video.size() - 1) + "/" + n, video.substr(5)},
+      {"bytes=999999-", 416, "bytes */" + n, ""},
+      {"bytes=0-1,4-5", 200, "", video},
+      {"bytes=x-1", 200, "", video},
+      {"lineas=0-1", 200, "", video},
+  };
+  for (const auto& k : casos) {
+    std::vector<std::pair<std::string, std::string>> cab;
+    if (*k.rango) cab.push_back({"Range", k.rango});
+    auto r = c.pedir(http::verb::get, "/pantalla.mp4", cab);
+    EXPECT_EQ(r.estado, k.estado) << k.rango;
+    EXPECT_EQ(r.msg[http::field::content_type], "video/mp4") << k.rango;
+    EXPECT_EQ(r.msg[http::field::accept_ranges], "bytes") << k.rango;
+    EXPECT_EQ(r.msg[http::field::content_range], k.contentRange) << k.rango;
+    EXPECT_EQ(r.msg.body(), k.cuerpo) << k.rango;
+  }
+}
+
 TEST(Servidor, RespuestasJson) {
   CarpetaTemporal dir;
   prueba::estadoLimpio(dir);

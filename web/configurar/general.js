@@ -29,10 +29,22 @@ function pintarSkins() {
   });
 }
 
+/* La casilla de la pantalla del iPad va en su propia fila al final de la tarjeta general. */
+function montarCasillaPantalla() {
+  if ($('g-pantalla')) { return; }
+  var fila = document.createElement('div');
+  fila.className = 'fila';
+  fila.innerHTML = '<div class="campo w50"><span class="etiqueta-campo">Pantalla</span>' +
+    '<label class="check"><input type="checkbox" id="g-pantalla"><span>Mantener encendida la pantalla del iPad</span></label></div>';
+  $('general').appendChild(fila);
+}
+
 function pintarGeneral() {
   $('g-titulo').value = cfg.titulo || '';
   $('g-acento').value = colorSelector(cfg.acento, '#f7cb01');
   $('g-barra').checked = cfg.barra_lateral === true;
+  // Sin la clave (un programa de antes) vale lo que el programa toma por defecto: sí.
+  $('g-pantalla').checked = cfg.mantener_pantalla !== false;
   $('g-orientacion').value = cfg.orientacion || 'auto';
   $('g-columnas').value = cfg.columnas || 16;
   $('g-filas').value = cfg.filas || 11;
@@ -48,6 +60,7 @@ function pintarGeneral() {
 function leerGeneral() {
   cfg.titulo = $('g-titulo').value;
   cfg.barra_lateral = $('g-barra').checked;
+  cfg.mantener_pantalla = $('g-pantalla').checked;
   cfg.orientacion = $('g-orientacion').value;
   cfg.columnas = leerEntero($('g-columnas').value, 16);
   cfg.filas = leerEntero($('g-filas').value, 11);
@@ -61,10 +74,12 @@ function leerGeneral() {
 
 /* Los campos existen desde el principio: se conectan una sola vez. */
 function conectarGeneral() {
+  montarCasillaPantalla();
   ['g-titulo', 'g-ciudad', 'g-lat', 'g-lon', 'g-puerto', 'g-pin', 'g-fondo'].forEach(function (id) {
     $(id).addEventListener('input', cambiado);
   });
   $('g-barra').addEventListener('change', cambiado);
+  $('g-pantalla').addEventListener('change', cambiado);
   $('g-orientacion').addEventListener('change', function () {
     leerGeneral();
     cambiado();

@@ -1,11 +1,17 @@
-// Arranque: giro de pantalla, botones de la cabecera y temporizadores.
+// Arranque: giro de pantalla, vuelta a la vista, botones de la cabecera y temporizadores.
 function alRedimensionar() {
   var v = esVertical();
   if (ultimaVertical !== null && configActual && v !== ultimaVertical) { renderizar(); }
   ultimaVertical = v;
-  dibujarGraficas();
   ajustarCajones();
-  dibujarGraficas();
+}
+
+/* La tableta despertó o la pestaña volvió: reloj, estado y ajustes al momento, sin esperar al temporizador. */
+function alVolver() {
+  actualizarRelojes();
+  cargarEstado();
+  cargarPanel();
+  if (Date.now() - canalClima.desde >= PERIODO_CLIMA) { cargarClima(); }
 }
 
 function arrancar() {
@@ -22,12 +28,15 @@ function arrancar() {
   });
   $('btn-configurar').addEventListener('click', function () { window.location.href = '/configurar'; });
   window.addEventListener('resize', alRedimensionar);
+  document.addEventListener('visibilitychange', function () { if (!document.hidden) { alVolver(); } });
+  window.addEventListener('pageshow', function (ev) { if (ev.persisted) { alVolver(); } });
   // Safari solo aplica :active en toques si hay algún oyente de touchstart.
   document.addEventListener('touchstart', function () {}, { passive: true });
+  conectarPantalla();
   cargarTodo();
-  setInterval(cargarEstado, 3000);
-  setInterval(cargarClima, 15 * 60 * 1000);
-  setInterval(cargarPanel, 8000);
+  setInterval(cargarEstado, PERIODO_ESTADO);
+  setInterval(cargarClima, PERIODO_CLIMA);
+  setInterval(cargarPanel, PERIODO_PANEL);
 }
 
 arrancar();

@@ -1,10 +1,23 @@
 // Controles: cada botón de la rejilla manda su acción a "/api/accion" y enseña el resultado.
-function enviarAccion(cuerpo) {
+/* despues: opcional, tras la respuesta, buena o mala. */
+function enviarAccion(cuerpo, despues) {
   pedir('POST', '/api/accion', cuerpo, function (d) {
     if (d && d.mensaje) { toast(String(d.mensaje)); }
+    if (despues) { despues(); }
   }, function (d) {
     toast(d && d.mensaje ? String(d.mensaje) : TEXTO_FALLO_ACCION);
+    if (despues) { despues(); }
   });
+}
+
+/* Volumen y silencio: hasta que el PC confirme, un estado ya en camino traería el nivel o el silencio de antes. */
+function enviarAccionAudio(cuerpo) {
+  if (cuerpo.accion !== 'volumen' && cuerpo.valor !== 'silencio') {
+    enviarAccion(cuerpo);
+    return;
+  }
+  volumenValidoDesde = Infinity;
+  enviarAccion(cuerpo, function () { volumenValidoDesde = canalEstado.numero + 1; });
 }
 
 function conectarControles() {
@@ -14,13 +27,13 @@ function conectarControles() {
     for (var i = 0; i < l.length; i++) { fn(l[i]); }
   }
   cada('[data-media]', function (el) {
-    el.addEventListener('click', function () { enviarAccion({ accion: 'media', valor: el.getAttribute('data-media') }); });
+    el.addEventListener('click', function () { enviarAccionAudio({ accion: 'media', valor: el.getAttribute('data-media') }); });
   });
   cada('[data-extra-acceso]', function (el) {
     el.addEventListener('click', function () { enviarAccion({ accion: 'boton', id: el.getAttribute('data-extra-acceso') }); });
   });
   cada('[data-rapida]', function (el) {
-    el.addEventListener('click', function () { enviarAccion({ accion: 'rapida', valor: el.getAttribute('data-rapida') }); });
+    el.addEventListener('click', function () { enviarAccionAudio({ accion: 'rapida', valor: el.getAttribute('data-rapida') }); });
   });
   cada('[data-configurar]', function (el) {
     el.addEventListener('click', function () { window.location.href = '/configurar'; });
@@ -35,12 +48,18 @@ function conectarControles() {
   cada('input[data-volumen]', function (el) {
     var caja = el.parentNode;
     var etiqueta = caja ? caja.querySelector('.vol-valor') : null;
+    function tomar() { el.arrastrando = true; }
+    function soltar() { el.arrastrando = false; }
+    ['touchstart', 'mousedown'].forEach(function (t) { el.addEventListener(t, tomar, { passive: true }); });
+    ['touchend', 'touchcancel', 'mouseup'].forEach(function (t) { el.addEventListener(t, soltar, { passive: true }); });
     el.addEventListener('input', function () {
+      tomar();
       if (etiqueta) { etiqueta.textContent = el.value + ' %'; }
     });
     el.addEventListener('change', function () {
+      soltar();
       if (etiqueta) { etiqueta.textContent = el.value + ' %'; }
-      enviarAccion({ accion: 'volumen', nivel: Math.round(Number(el.value)) });
+      enviarAccionAudio({ accion: 'volumen', nivel: Math.round(Number(el.value)) });
     });
   });
 }

@@ -41,18 +41,40 @@ function dibujarOnda(ctx, serie, color, W, H) {
   ctx.shadowBlur = 0;
 }
 
-/* medida: [ancho, alto] del padre por dentro del borde, leída antes de dibujar ninguna. */
-function dibujarGrafica(cv, acento, medida) {
+/* Ancho y alto de dibujo de un lienzo a partir de [ancho, alto] de su padre por dentro del borde; null si no cabe. */
+function tamanoGrafica(cv, medida) {
   var W = medida[0] - 40;
   var alto = medida[1];
   var a = parseFloat(cv.getAttribute('data-alto'));
   var H = isFinite(a) ? Math.max(36, alto * a / 100) : Math.max(60, alto - 96);
-  if (W < 60) { return; }
+  return W < 60 ? null : [W, H];
+}
+
+/* Todas las medidas primero: cambiar el alto de un lienzo obligaría a maquetar antes de medir el siguiente. */
+function medirGraficas() {
+  var l = document.querySelectorAll('canvas[data-grafica]');
+  return Array.prototype.map.call(l, function (cv) {
+    var p = cv.parentNode;
+    return { cv: cv, t: p ? tamanoGrafica(cv, [p.clientWidth, p.clientHeight]) : null };
+  });
+}
+
+function ponerTamanoLienzo(cv, t) {
+  ponerEstilo(cv, 'height', t[1] + 'px');
+  ponerEstilo(cv, 'width', '100%');
+}
+
+/* Solo el tamaño en pantalla, sin tocar el mapa de bits (que se borraría): lo usa el ajuste antes de medir. */
+function dimensionarGraficas() {
+  medirGraficas().forEach(function (g) { if (g.t) { ponerTamanoLienzo(g.cv, g.t); } });
+}
+
+function dibujarGrafica(cv, acento, t) {
+  var W = t[0], H = t[1];
   var bw = Math.round(W * 2), bh = Math.round(H * 2);
   if (cv.width !== bw) { cv.width = bw; }
   if (cv.height !== bh) { cv.height = bh; }
-  ponerEstilo(cv, 'height', H + 'px');
-  ponerEstilo(cv, 'width', '100%');
+  ponerTamanoLienzo(cv, t);
   var ctx = cv.getContext('2d');
   ctx.setTransform(2, 0, 0, 2, 0, 0);
   ctx.clearRect(0, 0, W, H);
@@ -91,15 +113,8 @@ function dibujarGrafica(cv, acento, medida) {
 }
 
 function dibujarGraficas() {
-  var l = document.querySelectorAll('canvas[data-grafica]');
+  var l = medirGraficas();
   if (!l.length) { return; }
   var acento = colorAcento();
-  // Todas las medidas primero: cambiar el alto de un lienzo obligaría a maquetar antes de medir el siguiente.
-  var medidas = Array.prototype.map.call(l, function (cv) {
-    var p = cv.parentNode;
-    return p ? [p.clientWidth, p.clientHeight] : null;
-  });
-  for (var i = 0; i < l.length; i++) {
-    if (medidas[i]) { dibujarGrafica(l[i], acento, medidas[i]); }
-  }
+  l.forEach(function (g) { if (g.t) { dibujarGrafica(g.cv, acento, g.t); } });
 }

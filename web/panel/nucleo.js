@@ -14,6 +14,14 @@ var VISTA_ESCENA = null;
 var CLAVE_TOKEN = 'vevodivuz_token';
 var CLAVE_TELEFONO = 'vevodivuz_telefono';
 var TEXTO_FALLO_ACCION = 'No se pudo. Revisa que ZUNEL Vizi siga abierto en el PC.';
+var PERIODO_ESTADO = 3000;
+var PERIODO_PANEL = 8000;
+var PERIODO_CLIMA = 15 * 60 * 1000;
+var LIMITE_PETICION = 10000;
+var canalPanel = crearCanal();
+var canalEstado = crearCanal();
+var canalClima = crearCanal();
+var volumenValidoDesde = 0;  // primer sondeo de estado cuyo volumen vale (ver actualizarVolumenUI)
 
 function $(id) { return document.getElementById(id); }
 
@@ -36,9 +44,10 @@ function pedir(metodo, ruta, cuerpo, alOk, alError) {
   }
   x.onload = function () {
     if (terminado) { return; }
-    var data = null;
-    try { data = JSON.parse(x.responseText); } catch (e) { data = null; }
-    if (x.status >= 200 && x.status <= 299) {
+    var data = null, json = true;
+    try { data = JSON.parse(x.responseText); } catch (e) { json = false; }
+    // Un 2xx que no es JSON (un portal cautivo, la página de un proxy) no trae datos: cuenta como fallo.
+    if (x.status >= 200 && x.status <= 299 && json) {
       terminado = true;
       if (alOk) { alOk(data); }
       return;
@@ -51,7 +60,7 @@ function pedir(metodo, ruta, cuerpo, alOk, alError) {
   x.onabort = function () { fallo(null, 0); };
   try {
     x.open(metodo, ruta, true);
-    x.timeout = 10000;
+    x.timeout = LIMITE_PETICION;
     x.setRequestHeader('Content-Type', 'application/json');
     if (token) { x.setRequestHeader('X-Token', token); }
     x.send(cuerpo === undefined || cuerpo === null ? null : JSON.stringify(cuerpo));
@@ -71,6 +80,40 @@ function toast(m) {
   }, 2600);
 }
 
+function crearCanal() {
+  return { enCurso: false, desde: 0, numero: 0, aplicado: 0, pendiente: false };
+}
+
+/* Un sondeo por canal a la vez. El que vence mientras otro está fuera sale en cuanto ese vuelve, y una respuesta
+   más vieja que lo ya aplicado se descarta. Una petición que el navegador perdió (una tableta que durmió) no
+   bloquea el canal más allá de su límite. */
+function sondear(canal, ruta, alOk, alError) {
+  var ahora = Date.now();
+  if (canal.enCurso && ahora - canal.desde < LIMITE_PETICION + 5000) {
+    canal.pendiente = true;
+    return;
+  }
+  var n = ++canal.numero;
+  canal.enCurso = true;
+  canal.desde = ahora;
+  canal.pendiente = false;
+  function fin() {
+    if (n !== canal.numero) { return; }
+    canal.enCurso = false;
+    if (canal.pendiente) { sondear(canal, ruta, alOk, alError); }
+  }
+  function aplicar(fn, a, b) {
+    if (n > canal.aplicado) {
+      canal.aplicado = n;
+      fn(a, b);
+    }
+    fin();
+  }
+  pedir('GET', ruta, null, function (d) {
+    if (d && typeof d === 'object' && !Array.isArray(d)) { aplicar(alOk, d); } else { aplicar(alError, d, 200); }
+  }, function (d, estado) { aplicar(alError, d, estado); });
+}
+
 function cargarTodo() {
   cargarPanel();
   cargarEstado();
@@ -86,25 +129,26 @@ function cargarPanel() {
     }
     return;
   }
-  pedir('GET', '/api/panel', null, function (d) {
-    if (!d || typeof d !== 'object') { return; }
+  sondear(canalPanel, '/api/panel', function (d) {
     var t = JSON.stringify(d);
     if (t === configTexto) { return; }
     configTexto = t;
     configActual = d;
     renderizar();
-  });
+  }, function () {});
 }
 
 function ponerConexion(ok) {
   var p = $('conexion');
   if (ok) { p.classList.add('ok'); } else { p.classList.remove('ok'); }
   ponerTexto($('conexion-texto'), ok ? 'PC conectado' : 'Sin conexión');
+  // Sin el PC los últimos valores se quedan, atenuados; el reloj sigue.
+  var app = $('app');
+  if (ok) { app.classList.remove('sin-conexion'); } else { app.classList.add('sin-conexion'); }
 }
 
 function cargarEstado() {
-  pedir('GET', '/api/estado', null, function (d) {
-    if (!d || typeof d !== 'object') { d = {}; }
+  sondear(canalEstado, '/api/estado', function (d) {
     datosEstado = d;
     ponerConexion(true);
     historialCPU.push(numero(d.cpu));
@@ -112,17 +156,15 @@ function cargarEstado() {
     while (historialCPU.length > 60) { historialCPU.shift(); }
     while (historialRAM.length > 60) { historialRAM.shift(); }
     actualizarEstadoUI();
-    // Los valores cambian de largo ("--" a "100 %"): se vuelve a ajustar para que nada quede cortado.
-    ajustarCajones();
-    dibujarGraficas();
+    // Los valores cambian de largo ("--" a "100 %"): se vuelve a ajustar si hace falta, y se dibujan las gráficas.
+    ajustarTrasEstado();
   }, function () {
     ponerConexion(false);
   });
 }
 
 function cargarClima() {
-  pedir('GET', '/api/clima', null, function (d) {
-    if (!d || typeof d !== 'object') { d = {}; }
+  sondear(canalClima, '/api/clima', function (d) {
     datosClima = d;
     actualizarClimaUI();
     ajustarCajones();

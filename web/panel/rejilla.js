@@ -64,9 +64,8 @@ function renderizar() {
   actualizarRelojes();
   actualizarEstadoUI();
   actualizarClimaUI();
-  dibujarGraficas();
   ajustarCajones();
-  dibujarGraficas();
+  mantenerPantalla();
 }
 
 function crearMarco(w, compacto) {

@@ -32,6 +32,16 @@ function limpiarClase(s) {
 
 function dos(n) { return (n < 10 ? '0' : '') + n; }
 
+/* El día del reloj de la tableta como texto: cambia a medianoche. */
+function claveDia(d) {
+  return d.getFullYear() + '-' + dos(d.getMonth() + 1) + '-' + dos(d.getDate());
+}
+
+/* Volumen del estado: un entero de 0 a 100, o null cuando el PC no lo dice. */
+function nivelVolumen(v) {
+  return esNumero(v) ? Math.max(0, Math.min(100, Math.round(v))) : null;
+}
+
 function enteroPositivo(v, defecto) {
   return typeof v === 'number' && v > 0 ? Math.floor(v) : defecto;
 }
@@ -89,7 +99,7 @@ function iconoClima(c) {
 if (typeof module !== 'undefined') {
   module.exports = { // eslint-disable-line no-undef
     MESES: MESES, DIAS: DIAS, esc: esc, opcion: opcion, numero: numero, redondear: redondear, esNumero: esNumero,
-    limpiarClase: limpiarClase, dos: dos, enteroPositivo: enteroPositivo, urlCSS: urlCSS, textoOpcion: textoOpcion,
+    limpiarClase: limpiarClase, dos: dos, claveDia: claveDia, nivelVolumen: nivelVolumen, enteroPositivo: enteroPositivo, urlCSS: urlCSS, textoOpcion: textoOpcion,
     formatoUptime: formatoUptime, datosMetricas: datosMetricas, limitar: limitar, iconoClima: iconoClima
   };
 }

@@ -37,6 +37,45 @@ function actualizarRelojes() {
   var larga = DIAS[d.getDay()] + ' ' + d.getDate() + ' de ' + MESES[d.getMonth()];
   todos('[data-fecha-corta]', function (el) { ponerTexto(el, corta); });
   todos('[data-fecha]', function (el) { ponerTexto(el, larga); });
+  renovarCalendarios(d);
+}
+
+/* Lo que se construyó con la fecha del render sigue al día sin esperar a otro render. */
+function renovarCalendarios(d) {
+  var hoy = claveDia(d);
+  var cambio = false;
+  todos('[data-calendario]', function (el) {
+    if (el.getAttribute('data-calendario') === hoy) { return; }
+    el.innerHTML = htmlMesCalendario(el.hasAttribute('data-solo-mes'), d);
+    el.setAttribute('data-calendario', hoy);
+    cambio = true;
+  });
+  // Otro mes puede tener una semana más: se ajusta de nuevo.
+  if (cambio) { ajustarCajones(); }
+}
+
+/* Volumen y silencio del PC, si los dice. El deslizador no se toca mientras el dedo lo mueve ni con respuestas
+   pedidas antes de que el PC confirmara el último nivel enviado. */
+function actualizarVolumenUI(e) {
+  if (canalEstado.aplicado < volumenValidoDesde) { return; }
+  var nivel = nivelVolumen(e.volumen);
+  if (nivel !== null) {
+    todos('input[data-volumen]', function (el) {
+      if (el.arrastrando) { return; }
+      if (el.value !== String(nivel)) { el.value = String(nivel); }
+      var caja = el.parentNode;
+      var etiqueta = caja ? caja.querySelector('.vol-valor') : null;
+      if (etiqueta) { ponerTexto(etiqueta, nivel + ' %'); }
+    });
+  }
+  if (typeof e.silencio !== 'boolean') { return; }
+  var mudo = e.silencio;
+  todos('[data-media="silencio"], [data-rapida="silencio"]', function (el) {
+    if (el.classList.contains('silenciado') !== mudo) { el.classList.toggle('silenciado', mudo); }
+    ponerAtributo(el, 'aria-pressed', mudo ? 'true' : 'false');
+    var glifo = el.querySelector('.glifo-19');
+    if (glifo) { ponerTexto(glifo, mudo ? '🔇' : '🔊'); }
+  });
 }
 
 function actualizarEstadoUI() {
@@ -86,6 +125,7 @@ function actualizarEstadoUI() {
   todos('[data-sub]', function (el) { var d = de(el, 'data-sub'); if (d) { ponerTexto(el, d.sub); } });
   var up = formatoUptime(e.uptime_seg);
   todos('[data-uptime]', function (el) { ponerTexto(el, up); });
+  actualizarVolumenUI(e);
 }
 
 function actualizarClimaUI() {

@@ -159,7 +159,7 @@ function htmlMultimedia(w) {
   if (opcion(w, 'silencio', true)) { s += '<button type="button" class="btn-media silencio" data-media="silencio"><span class="glifo-19">🔇</span></button>'; }
   if (opcion(w, 'volumen', true)) {
     s += '<div class="volumen"><div class="vol-etiqueta"><span>Volumen</span><span class="vol-valor">50 %</span></div>' +
-      '<input type="range" data-volumen min="0" max="100" step="2" value="50"></div>';
+      '<input type="range" data-volumen min="0" max="100" step="1" value="50"></div>';
   }
   return s + '</div>';
 }
@@ -177,9 +177,14 @@ function htmlAcciones(w) {
   return s + '</div>';
 }
 
-/* soloMes: la cabecera es el nombre del mes en mayúsculas, sin el año (escena "cristal"). */
-function htmlCalendario(soloMes) {
-  var hoy = new Date();
+/* soloMes: la cabecera es el nombre del mes en mayúsculas, sin el año (escena "cristal"). La caja lleva el día
+   para el que se hizo: a medianoche actualizarRelojes la rehace. */
+function htmlCalendario(soloMes, fecha) {
+  return '<div class="calendario" data-calendario="' + claveDia(fecha || new Date()) + '"' + (soloMes ? ' data-solo-mes' : '') + '>' +
+    htmlMesCalendario(soloMes, fecha || new Date()) + '</div>';
+}
+
+function htmlMesCalendario(soloMes, hoy) {
   var anio = hoy.getFullYear(), mes = hoy.getMonth();
   var nombre = MESES[mes];
   var cabecera = soloMes ? nombre.toUpperCase() : nombre.charAt(0).toUpperCase() + nombre.slice(1) + ' ' + anio;
