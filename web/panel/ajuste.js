@@ -66,6 +66,8 @@ function ajustarCajones() {
     return el.offsetWidth && el.offsetHeight && window.getComputedStyle(el).display !== 'none';
   }).map(function (el) { return { el: el, zoom: 1 }; });
   for (var paso = 0; paso < PASADAS_AJUSTE && activos.length; paso++) {
+    // El alto de un lienzo sigue al de su caja, que con otro zoom cambia: se rehace antes de volver a medir.
+    if (paso > 0) { dimensionarGraficas(); }
     var medidas = activos.map(function (a) { return [a.el.clientHeight, a.el.clientWidth, a.el.scrollHeight, a.el.scrollWidth]; });
     var siguen = [];
     activos.forEach(function (a, i) {
