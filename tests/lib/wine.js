@@ -26,14 +26,16 @@ function prepararPrefijo() {
   return prefijo;
 }
 
-/* Con op.dir (y op.puerto) arranca en una carpeta ya preparada, sin escribir en ella ni borrarla al cerrar. */
+/* Con op.dir (y op.puerto) arranca en una carpeta ya preparada, sin escribir en ella ni borrarla al cerrar;
+   op.entorno se añade al entorno de Wine. */
 async function arrancarExe(prefijo, opciones) {
   const op = opciones || {};
   const propia = !op.dir;
   const dir = op.dir || fs.mkdtempSync(path.join(os.tmpdir(), 'zv-exe-'));
   const puerto = op.puerto || await puertoLibre();
   if (propia) fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(Object.assign({ puerto }, op.config || {})));
-  const proceso = spawn('wine', [EXE], { cwd: dir, env: entornoWine(prefijo), stdio: ['pipe', 'pipe', 'pipe'] });
+  const proceso = spawn('wine', [EXE], {
+    cwd: dir, env: Object.assign(entornoWine(prefijo), op.entorno || {}), stdio: ['pipe', 'pipe', 'pipe'] });
   let salida = Buffer.alloc(0);
   proceso.stdout.on('data', (t) => { salida = Buffer.concat([salida, t]); });
   proceso.stderr.on('data', () => {});
@@ -57,9 +59,34 @@ async function arrancarExe(prefijo, opciones) {
   };
 }
 
+/* Una salida de audio para Wine sin tarjeta de sonido: PulseAudio propio, con una salida nula, en una carpeta
+   temporal. Devuelve el entorno que lleva a él y cómo pararlo, o un motivo si no hay PulseAudio. */
+async function sonidoNulo() {
+  if (spawnSync('pulseaudio', ['--version']).error) return { motivo: 'pulseaudio no está instalado' };
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zv-pulse-'));
+  const socket = path.join(dir, 'pulse', 'native');
+  const proceso = spawn('pulseaudio', ['-n', '--daemonize=no', '--use-pid-file=no', '--exit-idle-time=-1',
+    '--disallow-exit', '-L', 'module-null-sink sink_name=nula', '-L', 'module-native-protocol-unix'], {
+    env: Object.assign({}, process.env, { XDG_RUNTIME_DIR: dir, HOME: dir }), stdio: 'ignore'
+  });
+  const terminado = new Promise((r) => proceso.once('exit', r));
+  const cerrar = async () => {
+    if (proceso.exitCode === null) proceso.kill('SIGKILL');
+    await terminado;
+    fs.rmSync(dir, { recursive: true, force: true });
+  };
+  try {
+    await esperar(() => fs.existsSync(socket), 10000, 'PulseAudio');
+  } catch (e) {
+    await cerrar();
+    throw e;
+  }
+  return { entorno: { PULSE_SERVER: 'unix:' + socket }, cerrar };
+}
+
 function borrarPrefijo(prefijo) {
   spawnSync('wineserver', ['-k'], { env: entornoWine(prefijo) });
   fs.rmSync(prefijo, { recursive: true, force: true });
 }
 
-module.exports = { faltaWine, prepararPrefijo, arrancarExe, borrarPrefijo, entornoWine, EXE };
+module.exports = { faltaWine, prepararPrefijo, arrancarExe, borrarPrefijo, entornoWine, sonidoNulo, EXE };
