@@ -24,7 +24,8 @@ function arrancar() {
   window.addEventListener('resize', alRedimensionar);
   // Safari solo aplica :active en toques si hay algún oyente de touchstart.
   document.addEventListener('touchstart', function () {}, { passive: true });
-  cargarTodo();
+  window.addEventListener('hashchange', emparejarDesdeFragmento);
+  if (!emparejarDesdeFragmento()) { cargarTodo(); }
   setInterval(cargarEstado, 3000);
   setInterval(cargarClima, 15 * 60 * 1000);
   setInterval(cargarPanel, 8000);
