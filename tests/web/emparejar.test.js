@@ -69,7 +69,7 @@ it('con una sola dirección no hay selector; sin ninguna, un aviso en lugar del 
   await una.close();
   const ninguna = await abrirCon(() => datos(A, []));
   await ninguna.waitForSelector('#emparejar-sin-red', { state: 'visible' });
-  for (const sel of ['#qr-emparejar', '#emparejar-a-mano', '#emparejar-elegir']) assert.equal(await ninguna.isVisible(sel), false, sel);
+  for (const sel of ['#qr-emparejar', '#emparejar-camara', '#emparejar-a-mano', '#emparejar-elegir']) assert.equal(await ninguna.isVisible(sel), false, sel);
   assert.deepEqual(ninguna.errores, []);
   await ninguna.close();
 });

@@ -34,8 +34,7 @@ function pintarEmparejar() {
   var lista = direccionesUtiles(d.direcciones);
   $('emparejar').hidden = false;
   $('emparejar-sin-red').hidden = lista.length > 0;
-  $('qr-emparejar').hidden = lista.length === 0;
-  $('emparejar-a-mano').hidden = lista.length === 0;
+  ['qr-emparejar', 'emparejar-camara', 'emparejar-a-mano'].forEach(function (id) { $(id).hidden = lista.length === 0; });
   $('emparejar-elegir').hidden = lista.length < 2;
   if (!lista.length) { return; }
   if (lista.indexOf(emparejar.elegida) < 0) { emparejar.elegida = lista[0]; }
