@@ -64,10 +64,11 @@ it('WebKit: el QR de la configuración abre el panel emparejado; la misma direcc
   const nuevo = await servidor.pedir('GET', '/api/emparejar');
   assert.notEqual(nuevo.json.codigo, m[3]);
   await s.executeScript('window.marca = 1; location.hash = arguments[0];', '#' + nuevo.json.codigo);
+  let ultimo;
   const otra = await esperar(async () => {
-    const e = await estadoPanel(s);
-    return !e.pin && e.token && e;
-  }, 10000, 'emparejado desde el fragmento');
+    ultimo = await estadoPanel(s);
+    return !ultimo.pin && ultimo.token && ultimo;
+  }, 10000, 'emparejado desde el fragmento').catch((e) => { throw new Error(e.message + ': ' + JSON.stringify(ultimo)); });
   assert.equal(otra.url, raiz);
   assert.equal(await s.executeScript('return window.marca;'), 1);
 });
