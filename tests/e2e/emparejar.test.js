@@ -12,7 +12,7 @@ const { esperar } = require('../lib/esperar');
 const { leerQRDe } = require('../lib/qr');
 
 const PIN = '4826';
-const GASTADO = 'Este código QR ya se usó o caducó. Escribe el PIN que muestra la ventana del PC.';
+const GASTADO = 'Este código QR ya se usó o caducó: escribe el PIN.';
 
 /* Abre una dirección en una pestaña nueva y apunta si la pantalla del PIN llegó a verse en algún momento. */
 async function abrirPanel(nav, direccion) {
@@ -90,6 +90,17 @@ test('el QR de la configuración del PC empareja una tableta, una sola vez', asy
     const panel = await tableta.evaluate(async (tk) => (await fetch('/api/panel', { headers: { 'X-Token': tk } })).status, token);
     assert.equal(panel, 200);
     assert.deepEqual(tableta.errores, []);
+  });
+
+  await t.test('la tableta ya emparejada que vuelve a abrir el código gastado sigue entrando con su token', async () => {
+    const login = tableta.waitForResponse((r) => r.url().endsWith('/api/login'));
+    await tableta.goto(direccion);
+    assert.equal((await login).status(), 401);
+    // Tras el fallo la página prueba su token: cuando llega esa respuesta, ya decidió si mostrar el PIN.
+    await tableta.waitForResponse((r) => r.url().endsWith('/api/estado') && r.status() === 200);
+    assert.equal(tableta.url(), base + '/');
+    assert.equal(await tableta.evaluate(() => localStorage.getItem('vevodivuz_token')), token);
+    assert.equal(await tableta.evaluate(() => window.__pinVisto), false);
   });
 
   await t.test('la misma dirección en otra tableta muestra el PIN; el QR renovado del PC la empareja sin recargar', async () => {

@@ -7,7 +7,7 @@ const { abrirWebKit } = require('../lib/webkit');
 const { esperar } = require('../lib/esperar');
 const { leerQR } = require('../lib/qr');
 
-const GASTADO = 'Este código QR ya se usó o caducó. Escribe el PIN que muestra la ventana del PC.';
+const GASTADO = 'Este código QR ya se usó o caducó: escribe el PIN.';
 
 let servidor;
 let wk;

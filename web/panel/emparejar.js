@@ -1,6 +1,6 @@
 // Emparejar con el QR del PC: el código del fragmento hace de PIN una sola vez y se borra de la dirección.
 
-var TEXTO_CODIGO_GASTADO = 'Este código QR ya se usó o caducó. Escribe el PIN que muestra la ventana del PC.';
+var TEXTO_CODIGO_GASTADO = 'Este código QR ya se usó o caducó: escribe el PIN.';
 
 /* Si la dirección trae un código, entra con él y luego carga; si no, devuelve false y no hace nada. */
 function emparejarDesdeFragmento() {
