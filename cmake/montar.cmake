@@ -1,7 +1,8 @@
 # Monta una página servida a partir de su esqueleto: cada línea "<!-- incluir: x -->"
 # se cambia por el archivo x de la misma carpeta; la primera línea del esqueleto,
-# su comentario, no se sirve.
-# Uso: cmake -DENTRADA=web/panel/pagina.html -DSALIDA=... -P montar.cmake
+# su comentario, no se sirve. "<!-- incluir paquete: x -->" toma x de PAQUETES,
+# rutas de archivos que instala el sistema (separadas por ";").
+# Uso: cmake -DENTRADA=web/panel/pagina.html -DSALIDA=... [-DPAQUETES=...] -P montar.cmake
 get_filename_component(carpeta "${ENTRADA}" DIRECTORY)
 file(READ "${ENTRADA}" texto)
 # Se trabaja con el texto entero para no perder puntos y comas ni corchetes.
@@ -13,6 +14,28 @@ foreach(marca IN LISTS marcas)
     message(FATAL_ERROR "${ENTRADA}: falta ${nombre}")
   endif()
   file(READ "${carpeta}/${nombre}" parte)
+  string(REPLACE "${marca}" "${parte}" texto "${texto}")
+endforeach()
+string(REGEX MATCHALL "<!-- incluir paquete: [^ >]+ -->" marcas "${texto}")
+foreach(marca IN LISTS marcas)
+  string(REGEX REPLACE "<!-- incluir paquete: ([^ >]+) -->" "\\1" nombre "${marca}")
+  set(ruta "")
+  foreach(p IN LISTS PAQUETES)
+    get_filename_component(n "${p}" NAME)
+    if(n STREQUAL nombre)
+      set(ruta "${p}")
+    endif()
+  endforeach()
+  if(ruta STREQUAL "" OR NOT EXISTS "${ruta}")
+    message(FATAL_ERROR "${ENTRADA}: falta ${nombre} del sistema (${ruta})")
+  endif()
+  file(READ "${ruta}" parte)
+  # Va dentro de un <script> de la página: un cierre en su texto la rompería.
+  string(TOLOWER "${parte}" minusculas)
+  string(FIND "${minusculas}" "</script" cierre)
+  if(NOT cierre EQUAL -1)
+    message(FATAL_ERROR "${ruta} contiene </script y no puede ir dentro de la página")
+  endif()
   string(REPLACE "${marca}" "${parte}" texto "${texto}")
 endforeach()
 file(WRITE "${SALIDA}.tmp" "${texto}")

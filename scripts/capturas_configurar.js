@@ -1,7 +1,7 @@
 'use strict';
 // Capturas de la página de configuración para revisar a ojo:
 // node scripts/capturas_configurar.js [carpeta] [chromium|webkit] [filtro]  (por defecto build/capturas/configurar;
-// el filtro "pagina", "plantillas" o "editor" deja solo ese grupo)
+// el filtro "pagina", "plantillas", "editor" o "emparejar" deja solo ese grupo)
 const fs = require('node:fs');
 const path = require('node:path');
 const { arrancarServidor } = require('../tests/lib/servidor');
@@ -31,7 +31,7 @@ const MUESTRA = [
 ];
 
 const ANCHOS = [['escritorio', 1280, 900], ['telefono', 390, 844]];
-const SECCIONES = ['arriba', '#g-titulo', '#estilo-general', '#vista-previa', '#widget-0', '#widget-6', '#widget-13', '#acerca-de', '#restablecer'];
+const SECCIONES = ['arriba', '#g-titulo', '#estilo-general', '#vista-previa', '#widget-0', '#widget-6', '#widget-13', '#copia', '#acerca-de', '#restablecer'];
 
 /* Lleva la sección a la parte de arriba de la ventana (o nada para "arriba"). */
 function guionSeccion(sel) {
@@ -106,6 +106,33 @@ async function editorChromium(nav, servidor, carpeta) {
   }
 }
 
+/* "Conectar el iPad" con varias direcciones y sin red (la ruta simulada), y el aviso de un archivo que no es una copia. */
+async function emparejarChromium(nav, servidor, carpeta) {
+  const casos = [['varias', ['192.168.1.20', '10.0.0.7', 'fd00::5']], ['sin-red', []]];
+  for (const [ancho, w, h] of ANCHOS) {
+    for (const [caso, direcciones] of casos) {
+      const p = await abrirConfigurar(nav, servidor.url, {
+        ancho: w, alto: h,
+        antes: (pg) => pg.route('**/api/emparejar', (r) => r.fulfill({
+          status: 200, contentType: 'application/json',
+          body: JSON.stringify({ codigo: 'a'.repeat(32), direcciones, pin: '4826', puerto: 8765, vence_en_ms: 600000 })
+        }))
+      });
+      await p.waitForSelector('#emparejar', { state: 'visible' });
+      await p.screenshot({ path: path.join(carpeta, 'chromium-emparejar-' + caso + '-' + ancho + '.png') });
+      await p.close();
+    }
+    const p = await abrirConfigurar(nav, servidor.url, { ancho: w, alto: h });
+    await p.evaluate(guionSeccion('#copia'));
+    await p.setInputFiles('#archivo-importar', { name: 'foto.jpg', mimeType: 'image/jpeg', buffer: Buffer.from('no es json') });
+    await p.waitForFunction(() => document.getElementById('toast').classList.contains('visible'));
+    await p.waitForTimeout(300);
+    await p.screenshot({ path: path.join(carpeta, 'chromium-copia-rechazada-' + ancho + '.png') });
+    if (p.errores.length) console.log('copia', ancho, p.errores);
+    await p.close();
+  }
+}
+
 async function plantillasWebKit(servidor, carpeta) {
   const wk = await abrirWebKit(1024, 768);
   const s = wk.sesion;
@@ -162,6 +189,7 @@ async function main() {
       const nav = await abrirChromium();
       if (grupo('plantillas')) await plantillasChromium(nav, servidor, carpeta);
       if (grupo('editor')) await editorChromium(nav, servidor, carpeta);
+      if (grupo('emparejar')) await emparejarChromium(nav, servidor, carpeta);
       for (const [diseno, widgets] of (grupo('pagina') ? disenos : [])) {
         await poner(widgets);
         for (const [ancho, w, h] of ANCHOS) {

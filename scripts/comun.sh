@@ -12,4 +12,5 @@ instalar_apt() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${faltan[@]}" >/dev/null
 }
 
-PAQUETES_COMPILAR=(cmake make g++ libboost-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev ca-certificates)
+# node-qrcode-generator: su qrcode.js va dentro de la página de configuración (también en la compilación para Windows).
+PAQUETES_COMPILAR=(cmake make g++ libboost-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev ca-certificates node-qrcode-generator)

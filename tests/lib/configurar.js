@@ -23,9 +23,9 @@ function esperarContenido(p) {
   });
 }
 
-/* Chromium que corre dentro del espacio de red de una tableta (tests/lib/red.js). */
+/* Chromium que corre dentro del espacio de red de una tableta, o del PC (tests/lib/red.js). */
 async function chromiumEnTableta(tableta, carpeta) {
-  const envoltorio = path.join(carpeta, 'chromium-tableta');
+  const envoltorio = path.join(carpeta, 'chromium-' + tableta.nombre);
   fs.writeFileSync(envoltorio, '#!/bin/sh\nexec ip netns exec ' + tableta.nombre + ' /usr/bin/chromium "$@"\n', { mode: 0o755 });
   return abrirChromium(envoltorio);
 }

@@ -80,8 +80,61 @@ async function crearTableta(extras) {
   };
 }
 
+/**
+ * Un PC con su tableta, cada uno en su espacio de red: el programa y el navegador del PC corren dentro del primero y
+ * solo ven sus direcciones. La red local con la tableta es la primera; la segunda une el PC con la máquina de pruebas,
+ * que llega al programa por pc.ipPrueba.
+ */
+async function crearRedLocal() {
+  const motivo = puedeCrear();
+  if (motivo) throw new Error(motivo);
+  const n = (process.pid * 7 + contador++) % 16000;
+  const id = String(n);
+  const a = (n >> 6) % 256;
+  const b = (n & 63) * 4;
+  const pc = { nombre: 'zvpc' + id, ip: '10.233.' + a + '.' + (b + 1), ipPrueba: '10.234.' + a + '.' + (b + 2) };
+  const tableta = { nombre: 'zvtab' + id, ipPC: pc.ip, ipTableta: '10.233.' + a + '.' + (b + 2) };
+  const ipPrueba = '10.234.' + a + '.' + (b + 1);
+  const enlaces = { lanPC: 'zvl' + id, lanTab: 'zvm' + id, pruebaPC: 'zvq' + id, prueba: 'zvr' + id };
+  for (const ns of [pc.nombre, tableta.nombre]) spawnSync('ip', ['netns', 'del', ns]);
+  for (const e of Object.values(enlaces)) spawnSync('ip', ['link', 'del', e]);
+  for (const ns of [pc.nombre, tableta.nombre]) {
+    ip(['netns', 'add', ns]);
+    vivas.add(ns);
+    ip(['link', 'set', 'lo', 'up'], ns);
+  }
+  ip(['link', 'add', enlaces.lanPC, 'type', 'veth', 'peer', 'name', enlaces.lanTab]);
+  ip(['link', 'set', enlaces.lanPC, 'netns', pc.nombre]);
+  ip(['link', 'set', enlaces.lanTab, 'netns', tableta.nombre]);
+  ip(['addr', 'add', pc.ip + '/30', 'dev', enlaces.lanPC], pc.nombre);
+  ip(['link', 'set', enlaces.lanPC, 'up'], pc.nombre);
+  ip(['addr', 'add', tableta.ipTableta + '/30', 'dev', enlaces.lanTab], tableta.nombre);
+  ip(['link', 'set', enlaces.lanTab, 'up'], tableta.nombre);
+  ip(['link', 'add', enlaces.prueba, 'type', 'veth', 'peer', 'name', enlaces.pruebaPC]);
+  ip(['link', 'set', enlaces.pruebaPC, 'netns', pc.nombre]);
+  ip(['addr', 'add', ipPrueba + '/30', 'dev', enlaces.prueba]);
+  ip(['link', 'set', enlaces.prueba, 'up']);
+  ip(['addr', 'add', pc.ipPrueba + '/30', 'dev', enlaces.pruebaPC], pc.nombre);
+  ip(['link', 'set', enlaces.pruebaPC, 'up'], pc.nombre);
+  for (const o of [pc, tableta]) {
+    o.ejecutar = (cmd, args, opciones) =>
+      spawnSync('ip', ['netns', 'exec', o.nombre, cmd].concat(args || []), Object.assign({ encoding: 'utf8' }, opciones || {}));
+  }
+  return {
+    pc,
+    tableta,
+    async cerrar() {
+      for (const ns of [tableta.nombre, pc.nombre]) {
+        spawnSync('ip', ['netns', 'del', ns]);
+        vivas.delete(ns);
+      }
+      spawnSync('ip', ['link', 'del', enlaces.prueba]);
+    }
+  };
+}
+
 process.on('exit', () => {
   for (const nombre of vivas) spawnSync('ip', ['netns', 'del', nombre]);
 });
 
-module.exports = { crearTableta, puedeCrear };
+module.exports = { crearTableta, crearRedLocal, puedeCrear };

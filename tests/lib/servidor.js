@@ -23,11 +23,11 @@ function puertoLibre() {
 }
 
 /* Petición HTTP simple contra el servidor, para preparar o comprobar estados. */
-function peticion(puerto, metodo, ruta, cuerpo, cabeceras) {
+function peticion(puerto, metodo, ruta, cuerpo, cabeceras, host) {
   return new Promise((resolver, rechazar) => {
     const datos = cuerpo === undefined ? null : Buffer.from(typeof cuerpo === 'string' ? cuerpo : JSON.stringify(cuerpo));
     const r = http.request({
-      host: '127.0.0.1', port: puerto, method: metodo, path: ruta,
+      host: host || '127.0.0.1', port: puerto, method: metodo, path: ruta,
       headers: Object.assign({ 'Content-Type': 'application/json' }, datos ? { 'Content-Length': datos.length } : {}, cabeceras || {})
     }, (res) => {
       const trozos = [];
@@ -50,6 +50,7 @@ function peticion(puerto, metodo, ruta, cuerpo, cabeceras) {
  * prefijo: orden que arranca el programa, como ['prlimit', '--nofile=1024:1024', '--'].
  * dir y puerto: arrancar en una carpeta ya preparada, sin escribir en ella ni borrarla al cerrar.
  * entorno: variables que se añaden al entorno del programa (p. ej. un PATH con programas de mentira).
+ * host: la dirección por la que la prueba llega al programa (otro espacio de red); 127.0.0.1 si no se da.
  */
 async function arrancarServidor(opciones) {
   const op = opciones || {};
@@ -73,7 +74,7 @@ async function arrancarServidor(opciones) {
   const terminado = new Promise((r) => proceso.once('exit', r));
   try {
     await Promise.race([
-      esperarPuerto(puerto, 15000),
+      esperarPuerto(puerto, 15000, op.host),
       terminado.then((c) => { throw new Error('el servidor terminó con ' + c + ':\n' + salida); })
     ]);
   } catch (e) {
@@ -86,9 +87,9 @@ async function arrancarServidor(opciones) {
     dir,
     proceso,
     terminado,
-    url: 'http://127.0.0.1:' + puerto + '/',
+    url: 'http://' + (op.host || '127.0.0.1') + ':' + puerto + '/',
     salida: () => salida,
-    pedir: (metodo, ruta, cuerpo, cabeceras) => peticion(puerto, metodo, ruta, cuerpo, cabeceras),
+    pedir: (metodo, ruta, cuerpo, cabeceras) => peticion(puerto, metodo, ruta, cuerpo, cabeceras, op.host),
     async cerrar() {
       if (proceso.exitCode === null && proceso.signalCode === null) {
         proceso.kill('SIGTERM');

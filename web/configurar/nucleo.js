@@ -182,6 +182,8 @@ function iniciar() {
   $('btn-restablecer').addEventListener('click', restablecerDiseno);
   document.addEventListener('focusin', despejarFoco);
   conectarGeneral();
+  conectarEmparejar();
+  conectarCopia();
   cargar();
   pedirVersion();
 }

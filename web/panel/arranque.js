@@ -33,7 +33,8 @@ function arrancar() {
   // Safari solo aplica :active en toques si hay algún oyente de touchstart.
   document.addEventListener('touchstart', function () {}, { passive: true });
   conectarPantalla();
-  cargarTodo();
+  window.addEventListener('hashchange', emparejarDesdeFragmento);
+  if (!emparejarDesdeFragmento()) { cargarTodo(); }
   setInterval(cargarEstado, PERIODO_ESTADO);
   setInterval(cargarClima, PERIODO_CLIMA);
   setInterval(cargarPanel, PERIODO_PANEL);

@@ -44,15 +44,18 @@ function teclaPIN(v) {
   if (pinEscrito.length === 4) { enviarPIN(pinEscrito); }
 }
 
+/* La respuesta buena de "/api/login", con PIN o con el código del QR. */
+function entrarConToken(d) {
+  token = d && typeof d.token === 'string' ? d.token : '';
+  guardarAlmacen(CLAVE_TOKEN, token);
+  pinEscrito = '';
+  ocultarPIN();
+  toast('iPad conectado al PC');
+  cargarTodo();
+}
+
 function enviarPIN(pin) {
-  pedir('POST', '/api/login', { pin: pin }, function (d) {
-    token = d && typeof d.token === 'string' ? d.token : '';
-    guardarAlmacen(CLAVE_TOKEN, token);
-    pinEscrito = '';
-    ocultarPIN();
-    toast('iPad conectado al PC');
-    cargarTodo();
-  }, function (d) {
+  pedir('POST', '/api/login', { pin: pin }, entrarConToken, function (d) {
     $('pin-error').textContent = d && d.mensaje ? d.mensaje : 'No se pudo conectar.';
     pinEscrito = '';
     pintarPIN();
