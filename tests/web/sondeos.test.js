@@ -59,7 +59,7 @@ const leer = (p) => p.evaluate(() => ({
 }));
 
 describe('sondeos en orden', () => {
-  it('mientras el PC tarda 7 s en el estado y 9 s en los ajustes, nunca hay dos peticiones del mismo tipo fuera', async () => {
+  it('mientras el PC tarda 7 s en el estado y 9 s en los ajustes, nunca hay dos peticiones del mismo tipo fuera y el tic que vence con otra fuera no sale', async () => {
     const fuera = { panel: 0, maxPanel: 0, peticionesPanel: 0 };
     const p = await panel(async (pg) => {
       await pg.route('**/api/panel', async (route) => {
@@ -78,9 +78,9 @@ describe('sondeos en orden', () => {
     await pausa(20000);
     assert.equal(p.estado.maxFuera, 1, 'estado');
     assert.equal(fuera.maxPanel, 1, 'ajustes');
-    // Sin esperar al siguiente tic: en cuanto vuelve una, sale la que tocaba.
-    assert.ok(p.estado.peticiones >= 3 && p.estado.peticiones <= 4, 'peticiones de estado: ' + p.estado.peticiones);
-    assert.ok(fuera.peticionesPanel >= 2 && fuera.peticionesPanel <= 3, 'peticiones de ajustes: ' + fuera.peticionesPanel);
+    // El tic que vence con otra fuera no sale: estado a los 0, 9 y 18 s; ajustes a los 0 y 16 s (no a los 9 y 18).
+    assert.ok(p.estado.peticiones >= 2 && p.estado.peticiones <= 3, 'peticiones de estado: ' + p.estado.peticiones);
+    assert.equal(fuera.peticionesPanel, 2, 'peticiones de ajustes');
     assert.equal((await leer(p)).cpu, '57 %');
     await p.close();
   });

@@ -35,9 +35,9 @@ function arrancar() {
   conectarPantalla();
   window.addEventListener('hashchange', emparejarDesdeFragmento);
   if (!emparejarDesdeFragmento()) { cargarTodo(); }
-  setInterval(cargarEstado, PERIODO_ESTADO);
-  setInterval(cargarClima, PERIODO_CLIMA);
-  setInterval(cargarPanel, PERIODO_PANEL);
+  setInterval(function () { cargarEstado(true); }, PERIODO_ESTADO);
+  setInterval(function () { cargarClima(true); }, PERIODO_CLIMA);
+  setInterval(function () { cargarPanel(true); }, PERIODO_PANEL);
 }
 
 arrancar();

@@ -84,13 +84,14 @@ function crearCanal() {
   return { enCurso: false, desde: 0, numero: 0, aplicado: 0, pendiente: false };
 }
 
-/* Un sondeo por canal a la vez. El que vence mientras otro está fuera sale en cuanto ese vuelve, y una respuesta
-   más vieja que lo ya aplicado se descarta. Una petición que el navegador perdió (una tableta que durmió) no
-   bloquea el canal más allá de su límite. */
-function sondear(canal, ruta, alOk, alError) {
+/* Un sondeo por canal a la vez: el del temporizador que vence mientras otro está fuera no sale (un PC lento no
+   recibe una petición tras otra); uno pedido aposta (al volver a la vista, tras entrar) sale en cuanto ese vuelve.
+   Una respuesta más vieja que lo ya aplicado se descarta. Una petición que el navegador perdió (una tableta que
+   durmió) no bloquea el canal más allá de su límite. */
+function sondear(canal, ruta, alOk, alError, periodico) {
   var ahora = Date.now();
   if (canal.enCurso && ahora - canal.desde < LIMITE_PETICION + 5000) {
-    canal.pendiente = true;
+    if (!periodico) { canal.pendiente = true; }
     return;
   }
   var n = ++canal.numero;
@@ -120,7 +121,7 @@ function cargarTodo() {
   cargarClima();
 }
 
-function cargarPanel() {
+function cargarPanel(periodico) {
   if (VISTA_ESCENA) {
     if (!configActual) {
       configActual = configVistaEscena(VISTA_ESCENA);
@@ -135,7 +136,7 @@ function cargarPanel() {
     configTexto = t;
     configActual = d;
     renderizar();
-  }, function () {});
+  }, function () {}, periodico);
 }
 
 function ponerConexion(ok) {
@@ -147,7 +148,7 @@ function ponerConexion(ok) {
   if (ok) { app.classList.remove('sin-conexion'); } else { app.classList.add('sin-conexion'); }
 }
 
-function cargarEstado() {
+function cargarEstado(periodico) {
   sondear(canalEstado, '/api/estado', function (d) {
     datosEstado = d;
     ponerConexion(true);
@@ -160,17 +161,17 @@ function cargarEstado() {
     ajustarTrasEstado();
   }, function () {
     ponerConexion(false);
-  });
+  }, periodico);
 }
 
-function cargarClima() {
+function cargarClima(periodico) {
   sondear(canalClima, '/api/clima', function (d) {
     datosClima = d;
     actualizarClimaUI();
     ajustarCajones();
   }, function () {
     todos('[data-clima-desc]', function (el) { ponerTexto(el, 'Clima no disponible'); });
-  });
+  }, periodico);
 }
 
 function todos(selector, fn) {
