@@ -71,7 +71,8 @@ async function arrancar(t) {
   return {
     proceso, casa, programas, registro,
     pedir: (metodo, ruta, cuerpo, cabeceras) => peticion(puerto, metodo, ruta, cuerpo, cabeceras),
-    lineas: () => (leerSiHay(registro) || '').split('\n').filter(Boolean)
+    // Las lecturas del volumen que trae "/api/estado" van aparte y a su hora: no son acciones.
+    lineas: () => (leerSiHay(registro) || '').split('\n').filter((l) => l && !l.startsWith('wpctl [get-volume]'))
   };
 }
 
