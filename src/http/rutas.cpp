@@ -1,7 +1,10 @@
 #include "http/rutas.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 namespace zv {
 
@@ -18,6 +21,67 @@ Manejador servirArchivo(std::string nombre, std::string tipo) {
     r.poner("Content-Type", tipo);
     r.poner("Cache-Control", "no-cache");
     r.cuerpo.assign(reinterpret_cast<const char*>(a->datos), a->largo);
+    return r;
+  };
+}
+
+namespace {
+
+// "bytes=A-B", "bytes=A-" o "bytes=-N" sobre un archivo de `largo` bytes: [desde, hasta] incluido. Nada si la
+// cabecera no se entiende o pide varios trozos (va el archivo entero); {1, 0} si no hay nada que dar.
+std::optional<std::pair<std::size_t, std::size_t>> rangoPedido(std::string_view r, std::size_t largo) {
+  constexpr std::string_view kBytes = "bytes=";
+  if (r.rfind(kBytes, 0) != 0 || r.find(',') != std::string_view::npos) return std::nullopt;
+  r.remove_prefix(kBytes.size());
+  auto guion = r.find('-');
+  if (guion == std::string_view::npos) return std::nullopt;
+  auto numero = [](std::string_view s) -> std::optional<std::size_t> {
+    std::size_t v = 0;
+    auto [fin, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || fin != s.data() + s.size()) return std::nullopt;
+    return v;
+  };
+  std::string_view a = r.substr(0, guion), b = r.substr(guion + 1);
+  if (a.empty()) {
+    auto n = numero(b);
+    if (!n) return std::nullopt;
+    if (*n == 0 || largo == 0) return std::pair<std::size_t, std::size_t>{1, 0};
+    return std::pair{largo - std::min(*n, largo), largo - 1};
+  }
+  auto desde = numero(a);
+  auto hasta = b.empty() ? desde : numero(b);
+  if (!desde || !hasta || *hasta < *desde) return std::nullopt;
+  if (*desde >= largo) return std::pair<std::size_t, std::size_t>{1, 0};
+  return std::pair{*desde, b.empty() ? largo - 1 : std::min(*hasta, largo - 1)};
+}
+
+}  // namespace
+
+// Safari pide los vídeos por trozos y no reproduce uno que no se pueda pedir así.
+Manejador servirArchivoPorTrozos(std::string nombre, std::string tipo) {
+  auto entero = servirArchivo(nombre, tipo);
+  return [nombre = std::move(nombre), tipo = std::move(tipo), entero](const Peticion& p) {
+    const ArchivoWeb* a = archivoWeb(nombre);
+    if (!a) return entero(p);
+    std::string_view todo(reinterpret_cast<const char*>(a->datos), a->largo);
+    Respuesta r;
+    r.poner("Content-Type", tipo);
+    r.poner("Cache-Control", "no-cache");
+    r.poner("Accept-Ranges", "bytes");
+    auto rango = rangoPedido(p.cabecera("Range"), todo.size());
+    if (!rango) {
+      r.cuerpo = todo;
+      return r;
+    }
+    if (rango->first > rango->second) {
+      r.estado = 416;
+      r.poner("Content-Range", "bytes */" + std::to_string(todo.size()));
+      return r;
+    }
+    r.estado = 206;
+    r.poner("Content-Range", "bytes " + std::to_string(rango->first) + "-" + std::to_string(rango->second) + "/" +
+                                 std::to_string(todo.size()));
+    r.cuerpo = todo.substr(rango->first, rango->second - rango->first + 1);
     return r;
   };
 }

@@ -19,6 +19,8 @@ struct ArchivoWeb {
 const ArchivoWeb* archivoWeb(std::string_view nombre);
 
 Manejador servirArchivo(std::string nombre, std::string tipo);
+// Igual, y atiende "Range" de un solo trozo (206/416).
+Manejador servirArchivoPorTrozos(std::string nombre, std::string tipo);
 
 // Un rechazo que se da antes de cualquier manejador; nada: la petición sigue.
 using Filtro = std::function<std::optional<Respuesta>(const Peticion&)>;

@@ -4,12 +4,10 @@ const test = require('node:test');
 const assert = require('node:assert');
 const path = require('node:path');
 const wine = require('../lib/wine');
-const { esperar } = require('../lib/esperar');
+const { esperar, pausa } = require('../lib/esperar');
 
 delete process.env.DISPLAY;
 delete process.env.WAYLAND_DISPLAY;
-
-const pausa = (ms) => new Promise((res) => setTimeout(res, ms));
 
 test('volumen con Core Audio en zunel-vizi.exe', { timeout: 400000 }, async (t) => {
   const motivo = wine.faltaWine();
