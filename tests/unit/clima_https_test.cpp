@@ -270,7 +270,7 @@ TEST_F(ClimaHttps, CadaFormaDeFallarDelServicio) {
     haciaLocal(servidor.puerto(), certs->ca, kPlazoCorto);
     auto m = pedir();
     EXPECT_EQ(m.r.estado, c.estado) << c.nombre;
-    if (!c.cuerpo.empty()) EXPECT_EQ(m.r.cuerpo, c.cuerpo) << c.nombre;
+    if (!c.cuerpo.empty()) { EXPECT_EQ(m.r.cuerpo, c.cuerpo) << c.nombre; }
     EXPECT_GE(m.tardo, c.minimo - 50ms) << c.nombre;
     EXPECT_LT(m.tardo, c.maximo + 1000ms) << c.nombre;
   }

@@ -204,8 +204,9 @@ TEST(Cargar, CasosDelArranque) {
       EXPECT_EQ(ahora, c.contenido) << c.nombre;  // el archivo roto no se toca
       EXPECT_NE(salida.find("config.json tiene un error y se usarán los valores de ejemplo: "), std::string::npos);
     }
-    if (!c.contenido)
+    if (!c.contenido) {
       EXPECT_EQ(salida, "Se creó config.json. Todo se puede cambiar desde el panel de configuración.\n");
+    }
     std::shared_lock lock(cfgMu);
     EXPECT_EQ(cfg.Titulo, c.titulo) << c.nombre;
   }

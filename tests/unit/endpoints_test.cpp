@@ -221,8 +221,8 @@ TEST(Endpoints, ElPuertoYElPinFijoQueNoSirvenNoSeGuardan) {
     std::string antes = prueba::leer(dir.archivo("config.json"));
     auto r = guardarConfigHandler(post(registroActual(c.cambio)));
     EXPECT_EQ(r.estado, c.estado) << c.nombre << r.cuerpo;
-    if (!c.cuerpo.empty()) EXPECT_EQ(r.cuerpo, c.cuerpo) << c.nombre;
-    if (c.estado != 200) EXPECT_EQ(prueba::leer(dir.archivo("config.json")), antes) << c.nombre;
-    if (c.puertoFinal) EXPECT_EQ(copiaConfig().Puerto, c.puertoFinal) << c.nombre;
+    if (!c.cuerpo.empty()) { EXPECT_EQ(r.cuerpo, c.cuerpo) << c.nombre; }
+    if (c.estado != 200) { EXPECT_EQ(prueba::leer(dir.archivo("config.json")), antes) << c.nombre; }
+    if (c.puertoFinal) { EXPECT_EQ(copiaConfig().Puerto, c.puertoFinal) << c.nombre; }
   }
 }

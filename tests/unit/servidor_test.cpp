@@ -219,8 +219,9 @@ TEST(Servidor, PeticionesDeOtraPaginaSeRechazanSinTocarLosAjustes) {
     Cliente c(s.puerto());
     auto r = c.pedir(k.metodo, k.ruta, k.cab, cambio);
     EXPECT_EQ(r.estado, k.estado) << k.nombre;
-    if (k.estado == 403)
+    if (k.estado == 403) {
       EXPECT_EQ(r.msg.body(), "{\"error\":\"origen_ajeno\",\"mensaje\":\"Petición rechazada: no viene de ZUNEL Vizi.\"}\n");
+    }
     EXPECT_EQ(prueba::leer(dir.archivo("config.json")), antes) << k.nombre;
   }
   // La propia página sí guarda.

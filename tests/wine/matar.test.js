@@ -48,8 +48,11 @@ test('zunel-vizi.exe matado mientras guarda: config.json es el de antes o el de 
     await pausa(20 + Math.random() * 280);
     if (g.enVuelo() > 0) c.conGuardadoEnVuelo++;
     // La mitad de las veces cae todo Wine de golpe; la otra, solo el proceso.
-    if (i % 2) spawnSync('wineserver', ['-k'], { env: wine.entornoWine(prefijo) });
-    else exe.proceso.kill('SIGKILL');
+    if (i % 2) {
+      spawnSync('wineserver', ['-k'], { env: wine.entornoWine(prefijo) });
+      // Un wine que arranca mientras el servidor viejo aún se cierra puede quedarse colgado de él.
+      spawnSync('wineserver', ['-w'], { env: wine.entornoWine(prefijo), timeout: 60000 });
+    } else exe.proceso.kill('SIGKILL');
     await exe.cerrar();
     await g.parar();
     c.muertes++;
