@@ -93,8 +93,7 @@ function montar(origen, destino) {
 async function arrancar(sistema, prefijo) {
   const config = { ciudad: 'Envigado', lat: 6.5, lon: -75.6573 };
   if (sistema === 'linux') return arrancarServidor({ config });
-  spawnSync('wineserver', ['-k'], { env: wine.entornoWine(prefijo) });
-  spawnSync('wineserver', ['-w'], { env: wine.entornoWine(prefijo) });
+  wine.pararWine(prefijo);
   const exe = await wine.arrancarExe(prefijo, { config });
   await exe.esperarPuerto();
   return exe;

@@ -84,9 +84,16 @@ async function sonidoNulo() {
   return { entorno: { PULSE_SERVER: 'unix:' + socket }, cerrar };
 }
 
-function borrarPrefijo(prefijo) {
+/* Mata todo Wine del prefijo y espera a que su wineserver salga: un wine que arranca mientras el viejo aún se
+   cierra puede quedarse colgado de él. */
+function pararWine(prefijo) {
   spawnSync('wineserver', ['-k'], { env: entornoWine(prefijo) });
+  spawnSync('wineserver', ['-w'], { env: entornoWine(prefijo), timeout: 60000 });
+}
+
+function borrarPrefijo(prefijo) {
+  pararWine(prefijo);
   fs.rmSync(prefijo, { recursive: true, force: true });
 }
 
-module.exports = { faltaWine, prepararPrefijo, arrancarExe, borrarPrefijo, entornoWine, sonidoNulo, EXE };
+module.exports = { faltaWine, prepararPrefijo, arrancarExe, pararWine, borrarPrefijo, entornoWine, sonidoNulo, EXE };

@@ -6,7 +6,6 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
 const wine = require('../lib/wine');
 const { puertoLibre } = require('../lib/servidor');
 const { pausa } = require('../lib/esperar');
@@ -48,11 +47,8 @@ test('zunel-vizi.exe matado mientras guarda: config.json es el de antes o el de 
     await pausa(20 + Math.random() * 280);
     if (g.enVuelo() > 0) c.conGuardadoEnVuelo++;
     // La mitad de las veces cae todo Wine de golpe; la otra, solo el proceso.
-    if (i % 2) {
-      spawnSync('wineserver', ['-k'], { env: wine.entornoWine(prefijo) });
-      // Un wine que arranca mientras el servidor viejo aún se cierra puede quedarse colgado de él.
-      spawnSync('wineserver', ['-w'], { env: wine.entornoWine(prefijo), timeout: 60000 });
-    } else exe.proceso.kill('SIGKILL');
+    if (i % 2) wine.pararWine(prefijo);
+    else exe.proceso.kill('SIGKILL');
     await exe.cerrar();
     await g.parar();
     c.muertes++;
