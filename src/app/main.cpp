@@ -49,7 +49,8 @@ int main() {
   Error error = servidor.escuchar(puerto);
   if (!error) {
     servidor.servir([&rutas](const Peticion& r) { return rutas.atender(r); },
-                    [&rutas](const Peticion& r) { return rutas.bloquea(r); });
+                    [&rutas](const Peticion& r) { return rutas.bloquea(r); },
+                    [&rutas](const Peticion& r) { return rutas.previa(r); });
     return 0;
   }
   imprimirFalloInicio(std::cout, *error);

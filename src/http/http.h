@@ -2,6 +2,7 @@
 // Petición y respuesta en forma simple: los manejadores son funciones de una a
 // otra, sin saber nada del servidor que las transporta.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,12 +36,23 @@ struct Respuesta {
   int estado = 200;
   Cabeceras cabeceras;
   std::string cuerpo;
+  // Bytes que viven lo que el programa (los archivos metidos en él): se envían
+  // sin copiarlos. Si no está vacío, manda sobre `cuerpo`.
+  std::string_view fijo;
+
+  std::string_view bytes() const { return fijo.empty() ? std::string_view(cuerpo) : fijo; }
 
   void poner(std::string nombre, std::string valor);
   std::string cabecera(std::string_view nombre) const;
 };
 
 using Manejador = std::function<Respuesta(const Peticion&)>;
+
+// Lo que se decide con solo las cabeceras, antes de leer el cuerpo.
+struct Previa {
+  std::optional<Respuesta> rechazo;  // se responde esto y el cuerpo no se lee
+  std::size_t maxCuerpo = 0;         // lo que se guarda del cuerpo; 0: el tope del servidor
+};
 
 // La única forma de responder con JSON: sin caché y con un salto de línea final.
 Respuesta jsonResp(int codigo, const Json& v);

@@ -86,8 +86,14 @@ Manejador servirArchivoPorTrozos(std::string nombre, std::string tipo) {
   };
 }
 
+void Rutas::agregar(std::string ruta, Manejador h, OpcionesRuta op) {
+  exactas_[std::move(ruta)] = Ruta{std::move(h), std::move(op)};
+}
+
 void Rutas::agregar(std::string ruta, Manejador h, bool bloquea) {
-  exactas_[std::move(ruta)] = Ruta{std::move(h), bloquea};
+  OpcionesRuta op;
+  op.bloquea = bloquea;
+  agregar(std::move(ruta), std::move(h), std::move(op));
 }
 
 void Rutas::filtrar(Filtro f) { filtros_.push_back(std::move(f)); }
@@ -100,25 +106,55 @@ const Rutas::Ruta* Rutas::buscar(const std::string& ruta) const {
 
 bool Rutas::bloquea(const Peticion& r) const {
   const Ruta* ruta = buscar(r.ruta);
-  return ruta && ruta->bloquea;
+  return ruta && ruta->op.bloquea;
+}
+
+Previa Rutas::previa(const Peticion& r) const {
+  Previa p;
+  std::optional<Respuesta> rechazo;
+  for (const auto& f : filtros_)
+    if ((rechazo = f(r))) break;
+  // CONNECT, TRACE y los métodos que nadie usa aquí no llegan a ningún manejador.
+  static const char* const conocidos[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "PATCH"};
+  if (!rechazo && std::find(std::begin(conocidos), std::end(conocidos), r.metodo) == std::end(conocidos))
+    rechazo = errorResp(405, "metodo");
+  const Ruta* ruta = buscar(r.ruta);
+  if (!rechazo && !ruta) rechazo = errorResp(404, "no_encontrado");
+  if (!rechazo && ruta->op.guardia) rechazo = ruta->op.guardia(r);
+  if (rechazo) {
+    rematar(*rechazo);
+    p.rechazo = std::move(rechazo);
+  } else {
+    p.maxCuerpo = ruta->op.maxCuerpo;
+  }
+  return p;
+}
+
+// Cabeceras que lleva toda respuesta, también un rechazo dado antes del cuerpo.
+void Rutas::rematar(Respuesta& r) {
+  r.poner("X-Content-Type-Options", "nosniff");
+  // El editor de escenas enmarca el panel desde el mismo origen; nadie más.
+  if (r.cabecera("Content-Type").rfind("text/html", 0) == 0) r.poner("X-Frame-Options", "SAMEORIGIN");
 }
 
 Respuesta Rutas::atender(const Peticion& r) const {
-  std::optional<Respuesta> resp;
-  for (const auto& f : filtros_)
-    if ((resp = f(r))) break;
-  // CONNECT, TRACE y los métodos que nadie usa aquí no llegan a ningún manejador.
-  static const char* const conocidos[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "PATCH"};
-  if (!resp && std::find(std::begin(conocidos), std::end(conocidos), r.metodo) == std::end(conocidos))
-    resp = errorResp(405, "metodo");
-  if (!resp) {
+  Previa p = previa(r);
+  Respuesta resp;
+  if (p.rechazo) {
+    resp = std::move(*p.rechazo);
+  } else {
     const Ruta* ruta = buscar(r.ruta);
-    resp = ruta ? ruta->h(r) : errorResp(404, "no_encontrado");
+    Peticion cortada;
+    const Peticion* q = &r;
+    if (p.maxCuerpo && r.cuerpo.size() > p.maxCuerpo) {  // sin servidor delante, el tope se aplica aquí
+      cortada = r;
+      cortada.cuerpo.resize(p.maxCuerpo);
+      q = &cortada;
+    }
+    resp = ruta->h(*q);
   }
-  resp->poner("X-Content-Type-Options", "nosniff");
-  // El editor de escenas enmarca el panel desde el mismo origen; nadie más.
-  if (resp->cabecera("Content-Type").rfind("text/html", 0) == 0) resp->poner("X-Frame-Options", "SAMEORIGIN");
-  return std::move(*resp);
+  rematar(resp);
+  return resp;
 }
 
 }  // namespace zv

@@ -25,20 +25,32 @@ Manejador servirArchivoPorTrozos(std::string nombre, std::string tipo);
 // Un rechazo que se da antes de cualquier manejador; nada: la petición sigue.
 using Filtro = std::function<std::optional<Respuesta>(const Peticion&)>;
 
+struct OpcionesRuta {
+  // El manejador puede tardar (red, procesos, disco): el servidor lo corre fuera
+  // de sus hilos de E/S.
+  bool bloquea = false;
+  std::size_t maxCuerpo = 0;  // lo que se guarda del cuerpo; 0: el tope del servidor
+  Filtro guardia;             // con las cabeceras, antes de leer el cuerpo
+};
+
 // Una ruta exacta por camino; "/" recoge todo lo demás.
 class Rutas {
  public:
-  // `bloquea`: el manejador puede tardar (red, procesos, disco) y el servidor
-  // lo corre fuera de sus hilos de E/S.
+  void agregar(std::string ruta, Manejador h, OpcionesRuta op);
   void agregar(std::string ruta, Manejador h, bool bloquea = false);
   void filtrar(Filtro f);
+  // Filtros, método y guardia de la ruta: lo que se sabe sin el cuerpo.
+  Previa previa(const Peticion& r) const;
+  // La petición entera; pasa otra vez por `previa`, así vale también sin servidor.
   Respuesta atender(const Peticion& r) const;
   bool bloquea(const Peticion& r) const;
+  // Cabeceras que lleva toda respuesta de la tabla.
+  static void rematar(Respuesta& r);
 
  private:
   struct Ruta {
     Manejador h;
-    bool bloquea = false;
+    OpcionesRuta op;
   };
   const Ruta* buscar(const std::string& ruta) const;
   std::map<std::string, Ruta, std::less<>> exactas_;

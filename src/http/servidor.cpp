@@ -230,6 +230,7 @@ struct Servidor::Impl {
   OpcionesServidor op;
   Manejador h;
   Bloquea bloquea;
+  Previo previo;
   Registro reg;
   std::size_t tope = 0;
   asio::io_context ioc;
@@ -340,11 +341,12 @@ unsigned short Servidor::puerto() const {
   return ec ? 0 : ep.port();
 }
 
-void Servidor::servir(Manejador h, Bloquea bloquea) {
+void Servidor::servir(Manejador h, Bloquea bloquea, Previo previo) {
   Impl& s = *impl_;
   if (s.parado) return;
   s.h = std::move(h);
   s.bloquea = std::move(bloquea);
+  s.previo = std::move(previo);
   if (s.op.maxConexiones) {
     s.tope = s.op.maxConexiones;
   } else {

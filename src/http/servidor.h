@@ -26,6 +26,9 @@ struct OpcionesServidor {
 // Dice si la petición puede bloquear (red, procesos, disco): entonces su
 // manejador corre en un trabajador y no en un hilo de E/S.
 using Bloquea = std::function<bool(const Peticion&)>;
+// Con las cabeceras leídas (la petición aún sin cuerpo): un rechazo que sale sin
+// leer el cuerpo, o cuánto cuerpo guardar.
+using Previo = std::function<Previa(const Peticion&)>;
 
 class Servidor {
  public:
@@ -39,7 +42,7 @@ class Servidor {
   Error escuchar(std::int64_t puerto);
   unsigned short puerto() const;
   // Atiende hasta que `parar` lo detiene; vuelve cuando todo lo que arrancó terminó.
-  void servir(Manejador h, Bloquea bloquea = {});
+  void servir(Manejador h, Bloquea bloquea = {}, Previo previo = {});
   void parar();
 
   std::size_t conexiones() const;    // abiertas ahora
