@@ -25,25 +25,36 @@ Rutas construirRutas(std::int64_t puerto) {
   Rutas t;
   t.filtrar(rechazoHostAjeno);
   t.filtrar(rechazoOrigenAjeno);
-  // Los que escriben config.json, llaman al servicio del tiempo o arrancan
-  // programas pueden tardar: el servidor los corre aparte.
-  constexpr bool kBloquea = true;
-  t.agregar("/api/login", login);
-  t.agregar("/api/emparejar", emparejamiento(puerto));
-  t.agregar("/api/panel", conAuth(panel));
-  t.agregar("/api/config", conAuth([](const Peticion& r) {
-              return r.metodo == "POST" ? guardarConfigHandler(r) : obtenerConfig(r);
-            }), kBloquea);
-  t.agregar("/api/restablecer", conAuth(restablecer), kBloquea);
-  t.agregar("/api/clima", conAuth(clima), kBloquea);
-  t.agregar("/api/estado", conAuth(estado));
-  t.agregar("/api/accion", conAuth(accion), kBloquea);
-  t.agregar("/", servirArchivo("index.html", "text/html; charset=utf-8"));
-  t.agregar("/configurar", servirArchivo("admin.html", "text/html; charset=utf-8"));
-  t.agregar("/temas.css", servirArchivo("temas.css", "text/css; charset=utf-8"));
-  t.agregar("/logo.png", servirArchivo("logo.png", "image/png"));
-  t.agregar("/logo-vizi.png", servirArchivo("logo-vizi.png", "image/png"));
-  t.agregar("/pantalla.mp4", servirArchivoPorTrozos("pantalla.mp4", "video/mp4"));
+  // Cada ruta guarda del cuerpo solo lo que su manejador lee; las que piden token
+  // rechazan sin él antes de leerlo. Las que escriben config.json, llaman al
+  // servicio del tiempo o arrancan programas pueden tardar: van aparte.
+  auto ruta = [&t](std::string camino, Manejador h, std::size_t maxCuerpo, bool conToken, bool bloquea) {
+    OpcionesRuta op;
+    op.bloquea = bloquea;
+    op.maxCuerpo = maxCuerpo;
+    if (conToken) {
+      op.guardia = guardiaToken;
+      h = conAuth(std::move(h));
+    }
+    t.agregar(std::move(camino), std::move(h), std::move(op));
+  };
+  constexpr std::size_t kPoco = 4096;
+  ruta("/api/login", login, kPoco, false, false);
+  ruta("/api/emparejar", emparejamiento(puerto), kPoco, false, false);
+  ruta("/api/panel", panel, kPoco, true, false);
+  ruta("/api/config", [](const Peticion& r) { return r.metodo == "POST" ? guardarConfigHandler(r) : obtenerConfig(r); },
+       kLimiteAjustes, true, true);
+  ruta("/api/restablecer", restablecer, kPoco, true, true);
+  ruta("/api/clima", clima, kPoco, true, true);
+  ruta("/api/estado", estado, kPoco, true, false);
+  ruta("/api/accion", accion, kLimiteAccion, true, true);
+  auto archivo = [&ruta](std::string camino, Manejador h) { ruta(std::move(camino), std::move(h), kPoco, false, false); };
+  archivo("/", servirArchivo("index.html", "text/html; charset=utf-8"));
+  archivo("/configurar", servirArchivo("admin.html", "text/html; charset=utf-8"));
+  archivo("/temas.css", servirArchivo("temas.css", "text/css; charset=utf-8"));
+  archivo("/logo.png", servirArchivo("logo.png", "image/png"));
+  archivo("/logo-vizi.png", servirArchivo("logo-vizi.png", "image/png"));
+  archivo("/pantalla.mp4", servirArchivoPorTrozos("pantalla.mp4", "video/mp4"));
   return t;
 }
 

@@ -405,6 +405,11 @@ Manejador conAuth(Manejador h) {
   };
 }
 
+std::optional<Respuesta> guardiaToken(const Peticion& r) {
+  if (autorizado(r)) return std::nullopt;
+  return errorResp(401, "sin_autorizar");
+}
+
 std::optional<Respuesta> rechazoHostAjeno(const Peticion& r) {
   if (hostPropio(r)) return std::nullopt;
   return errorResp(403, "host_ajeno", "Petición rechazada: la dirección no es la de este PC.");

@@ -47,6 +47,8 @@ Manejador emparejamiento(std::int64_t puerto);
 bool esLocal(const Peticion& r);
 bool autorizado(const Peticion& r);
 Manejador conAuth(Manejador h);
+// Lo mismo con solo las cabeceras: el rechazo sale antes de leer el cuerpo.
+std::optional<Respuesta> guardiaToken(const Peticion& r);
 
 // Filtros que corren antes de cualquier manejador. El primero exige que el Host
 // nombre este PC; el segundo rechaza lo que cambia algo y viene de otra página.

@@ -8,7 +8,6 @@ namespace zv {
 
 namespace {
 
-constexpr std::size_t kLimiteAjustes = 1 << 20;
 
 std::mutex muTrasGuardar;
 std::vector<TrasGuardar> trasGuardar;

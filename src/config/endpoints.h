@@ -8,6 +8,9 @@
 
 namespace zv {
 
+// Lo que se lee del cuerpo de un guardado.
+constexpr std::size_t kLimiteAjustes = 1 << 20;
+
 Json configPublica();
 Respuesta panel(const Peticion& r);
 Respuesta obtenerConfig(const Peticion& r);

@@ -8,7 +8,6 @@ namespace zv {
 
 namespace {
 
-constexpr std::size_t kLimiteAccion = 8192;
 
 std::string textoDe(const Json& objeto, const char* clave) {
   auto it = objeto.find(clave);

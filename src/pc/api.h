@@ -11,6 +11,9 @@
 
 namespace zv {
 
+// Lo que se lee del cuerpo de una acción.
+constexpr std::size_t kLimiteAccion = 8192;
+
 struct PeticionAccion {
   std::string Accion, ID, Valor;
   std::int64_t Nivel = 0;
