@@ -4,6 +4,7 @@
 #include "app/consola.h"
 #include "app/rutas.h"
 #include "auth/auth.h"
+#include "auth/tabletas.h"
 #include "config/config.h"
 #include "http/servidor.h"
 #include "sistema/sistema.h"
@@ -25,7 +26,9 @@ int salirSinAzar() {
 int main() {
   prepararConsola();
   cargarConfig();
-  if (!cargarSecreto()) return salirSinAzar();
+  bool habiaSecreto = false;
+  if (!cargarSecreto(&habiaSecreto)) return salirSinAzar();
+  if (auto aviso = cargarTabletas(habiaSecreto)) std::cout << *aviso << "\n";
 
   Config inicial = copiaConfig();
   std::int64_t puerto = inicial.Puerto;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "auth/auth.h"
+#include "auth/tabletas.h"
 #include "config/endpoints.h"
 #include "pc/api.h"
 #include "weather/clima.h"
@@ -15,6 +16,7 @@ void conectarGuardado() {
       [](const Config& c, Json& avisos) {
         if (!c.PIN.empty() && c.PIN != pinActual()) {
           ponerPinActual(c.PIN);
+          desconectarTodas();
           avisos.push_back("PIN cambiado: el iPad pedirá el PIN nuevo.");
         }
       },
@@ -39,8 +41,11 @@ Rutas construirRutas(std::int64_t puerto) {
     t.agregar(std::move(camino), std::move(h), std::move(op));
   };
   constexpr std::size_t kPoco = 4096;
-  ruta("/api/login", login, kPoco, false, false);
+  // Un emparejamiento escribe tabletas.json.
+  ruta("/api/login", login, kPoco, false, true);
   ruta("/api/emparejar", emparejamiento(puerto), kPoco, false, false);
+  ruta("/api/permitir_pin", permitirPin, kPoco, false, false);
+  ruta("/api/tabletas", tabletas, kPoco, true, true);
   ruta("/api/panel", panel, kPoco, true, false);
   ruta("/api/config", [](const Peticion& r) { return r.metodo == "POST" ? guardarConfigHandler(r) : obtenerConfig(r); },
        kLimiteAjustes, true, true);

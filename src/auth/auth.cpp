@@ -10,6 +10,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "auth/tabletas.h"
 #include "config/config.h"
 #include "sistema/sistema.h"
 
@@ -23,11 +24,13 @@ std::atomic<std::shared_ptr<const std::string>> pin{std::make_shared<const std::
 
 constexpr auto kVentana = std::chrono::seconds(60);
 constexpr std::size_t kMaxFallos = 5;
-// Entre todos los clientes: con 20 PIN juzgados cada 10 minutos, probar los 9000
-// al azar lleva días y no segundos, aunque se cambie de dirección en cada intento.
+// Entre todos los clientes: 20 PIN equivocados en 10 minutos cierran el PIN hasta
+// que alguien en el PC lo vuelva a abrir. Probar los 9000 deja de ser cuestión
+// de paciencia, aunque se cambie de dirección en cada intento.
 constexpr auto kVentanaRed = std::chrono::minutes(10);
 constexpr std::size_t kMaxFallosRed = 20;
 constexpr std::size_t kLimiteLogin = 4096;
+constexpr std::size_t kLargoPin = 4;
 // Pasado este tamaño se barren las direcciones sin fallos recientes.
 constexpr std::size_t kTablaGrande = 1024;
 
@@ -38,9 +41,13 @@ struct Cliente {
   bool avisado = false;         // esta racha de rechazos ya salió en la consola
 };
 std::map<std::string, Cliente> intentos;
-std::deque<Momento> fallosRed;
+struct FalloRed {
+  Momento cuando;
+  std::string clave;
+};
+std::deque<FalloRed> fallosRed;
 std::size_t enCursoRed = 0;
-bool avisadoRed = false;
+bool pinCerrado = false;  // por intentos desde la red, hasta que el PC lo abra
 // El código de emparejamiento del QR: 128 bits al azar, para una sola tableta
 // y durante 10 minutos. Solo hay uno vigente a la vez.
 constexpr auto kVidaCodigo = std::chrono::minutes(10);
@@ -53,17 +60,6 @@ std::optional<Codigo> codigoVigente;
 std::mutex muTokens;
 RelojLogin reloj = [] { return std::chrono::steady_clock::now(); };
 AvisoConsola aviso = escribirLineaConsola;
-
-std::string hex(const std::uint8_t* p, std::size_t n) {
-  static const char* d = "0123456789abcdef";
-  std::string r;
-  r.reserve(n * 2);
-  for (std::size_t i = 0; i < n; ++i) {
-    r += d[p[i] >> 4];
-    r += d[p[i] & 15];
-  }
-  return r;
-}
 
 // IP sin zona; las IPv4 mapeadas en IPv6 pasan a IPv4.
 std::optional<boost::asio::ip::address> leerIP(std::string_view texto) {
@@ -123,15 +119,16 @@ std::optional<HostPuerto> separarHostPuerto(std::string_view hp) {
 // adaptador que acaba de conectarse).
 class Propios {
  public:
-  bool nombra(const std::string& host) {
+  // `conDominio`: vale también el nombre del equipo seguido de un dominio.
+  bool nombra(const std::string& host, bool conDominio) {
     using namespace std::chrono;
     std::lock_guard lock(mu_);
     auto ahora = steady_clock::now();
     if (leido_ == steady_clock::time_point{} || ahora - leido_ > seconds(5)) leer(ahora);
-    if (buscar(host)) return true;
+    if (buscar(host, conDominio)) return true;
     if (ahora - leido_ < seconds(1)) return false;
     leer(ahora);
-    return buscar(host);
+    return buscar(host, conDominio);
   }
 
  private:
@@ -140,14 +137,14 @@ class Propios {
     nombre_ = minusculas(nombreEquipo());
     leido_ = ahora;
   }
-  bool buscar(const std::string& host) const {
+  bool buscar(const std::string& host, bool conDominio) const {
     if (auto ip = leerIP(host)) {
       std::string texto = ip->to_string();
       return std::find(ips_.begin(), ips_.end(), texto) != ips_.end();
     }
     if (nombre_.empty()) return false;
-    return host == nombre_ || (host.size() > nombre_.size() && host.compare(0, nombre_.size(), nombre_) == 0 &&
-                               host[nombre_.size()] == '.');
+    return host == nombre_ || (conDominio && host.size() > nombre_.size() &&
+                               host.compare(0, nombre_.size(), nombre_) == 0 && host[nombre_.size()] == '.');
   }
   std::mutex mu_;
   std::chrono::steady_clock::time_point leido_{};
@@ -156,18 +153,37 @@ class Propios {
 };
 Propios propios;
 
+// El Host en minúsculas y sin el punto final; nada si no hay uno solo bien formado.
+std::optional<std::string> hostDe(const Peticion& r) {
+  if (r.cuantasCabeceras("Host") != 1) return std::nullopt;
+  auto hp = separarHostPuerto(r.cabecera("Host"));
+  if (!hp) return std::nullopt;
+  std::string host = minusculas(hp->host);
+  if (!host.empty() && host.back() == '.') host.pop_back();
+  return host;
+}
+
+bool hostDeBucle(const std::string& host) {
+  if (host == "localhost") return true;
+  auto ip = leerIP(host);
+  return ip && esBucle(*ip);
+}
+
 // El navegador nombra este PC: localhost, una dirección de bucle, una dirección
 // propia o el nombre del equipo, con o sin dominio. Otro nombre que llegue hasta
 // aquí sería un ataque de re-enlace de DNS.
 bool hostPropio(const Peticion& r) {
-  if (r.cuantasCabeceras("Host") != 1) return false;
-  auto hp = separarHostPuerto(r.cabecera("Host"));
-  if (!hp) return false;
-  std::string host = minusculas(hp->host);
-  if (!host.empty() && host.back() == '.') host.pop_back();
-  if (host == "localhost") return true;
-  if (auto ip = leerIP(host); ip && esBucle(*ip)) return true;
-  return propios.nombra(host);
+  auto host = hostDe(r);
+  return host && (hostDeBucle(*host) || propios.nombra(*host, true));
+}
+
+// Lo que el propio PC puede usar sin token. Un nombre con dominio detrás lo puede
+// apuntar a 127.0.0.1 cualquier página de internet (re-enlace de DNS): ese pide token.
+bool hostDelPropioPC(const Peticion& r) {
+  auto host = hostDe(r);
+  if (!host) return false;
+  if (hostDeBucle(*host)) return true;
+  return !leerIP(*host) && propios.nombra(*host, false);
 }
 
 // "http://host[:puerto]", con o sin ruta detrás, es el origen de esta petición.
@@ -217,17 +233,19 @@ std::optional<std::string> nuevoPIN() {
   }
 }
 
-bool cargarSecreto() {
+bool cargarSecreto(bool* existia) {
   std::string ruta = unirRuta(cfgDir, ".vevodivuz-secreto");
   borrarTemporalesHuerfanos(ruta);
   std::string texto, error;
-  if (leerArchivo(ruta, texto, error) == Lectura::ok && texto.size() >= 16) {
+  bool leido = leerArchivo(ruta, texto, error) == Lectura::ok && texto.size() >= 16;
+  if (existia) *existia = leido;
+  if (leido) {
     secreto = std::string(recortar(texto));
     return true;
   }
   std::uint8_t bytes[24];
   if (!bytesAleatorios(bytes, sizeof bytes)) return false;
-  secreto = hex(bytes, sizeof bytes);
+  secreto = hexMinusculas(bytes, sizeof bytes);
   (void)escribirArchivoAtomico(ruta, secreto, 0600);  // si falla, el secreto dura lo que el proceso
   return true;
 }
@@ -242,7 +260,7 @@ std::string tokenValido() {
   auto c = ultimo.load();
   if (c && c->pin == p && c->secreto == secreto) return c->token;
   auto d = sha256(secreto + "|" + p);
-  std::string token = hex(d.data(), d.size());
+  std::string token = hexMinusculas(d.data(), d.size());
   ultimo.store(std::make_shared<const Calculado>(Calculado{secreto, p, token}));
   return token;
 }
@@ -265,7 +283,7 @@ void vaciarIntentos() {
   codigoVigente.reset();
   fallosRed.clear();
   enCursoRed = 0;
-  avisadoRed = false;
+  pinCerrado = false;
 }
 
 std::size_t cantidadIntentos() {
@@ -278,18 +296,84 @@ void ponerAvisoConsola(AvisoConsola f) {
   aviso = f ? std::move(f) : AvisoConsola(escribirLineaConsola);
 }
 
+namespace {
+
+// "45 segundos", "1 minuto": lo que de verdad queda, redondeado hacia arriba.
+std::string espera(std::chrono::steady_clock::duration d) {
+  auto seg = std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(d).count());
+  if (seg >= 60) {
+    auto min = (seg + 59) / 60;
+    return min == 1 ? "1 minuto" : std::to_string(min) + " minutos";
+  }
+  return seg == 1 ? "1 segundo" : std::to_string(seg) + " segundos";
+}
+
+// Con muTokens tomado: las direcciones que gastaron el presupuesto, la que más primero.
+std::string culpables() {
+  std::map<std::string, std::size_t> cuenta;
+  for (const auto& f : fallosRed) ++cuenta[f.clave];
+  std::vector<std::pair<std::string, std::size_t>> orden(cuenta.begin(), cuenta.end());
+  std::stable_sort(orden.begin(), orden.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  constexpr std::size_t kNombradas = 5;
+  std::string texto;
+  for (std::size_t i = 0; i < orden.size() && i < kNombradas; ++i)
+    texto += (i ? ", " : "") + orden[i].first + " (" + std::to_string(orden[i].second) + ")";
+  if (orden.size() > kNombradas) texto += " y " + std::to_string(orden.size() - kNombradas) + " direcciones más";
+  return texto;
+}
+
+std::string cookieSesion(const std::string& token) {
+  return "vevodivuz=" + token + "; Path=/; Max-Age=31536000; HttpOnly; SameSite=Strict";
+}
+
+Respuesta conToken(std::string token) {
+  Respuesta resp = jsonResp(200, mapa({{"token", token}}));
+  resp.poner("Set-Cookie", cookieSesion(token));
+  return resp;
+}
+
+Respuesta emparejar(const Peticion& r) {
+  auto token = emparejarTableta(nombreDesdeNavegador(r.cabecera("User-Agent")), r.ipRemota);
+  if (!token) return errorResp(500, "sin_azar", "No se pudo obtener un número aleatorio seguro del sistema.");
+  return conToken(std::move(*token));
+}
+
+}  // namespace
+
 Respuesta login(const Peticion& r) {
   if (r.metodo != "POST") return errorResp(405, "metodo");
+  std::string enviado;
+  if (auto j = leerJson(hastaLimite(r.cuerpo, kLimiteLogin)); j.ok()) {
+    Decodificador d(j.valor);
+    d.texto("pin", enviado);
+  }
   const std::string clave = claveCliente(r.ipRemota);
+
+  // Lo que no tiene el largo de un PIN solo puede ser el código del QR: 128 bits
+  // no se adivinan, así que ningún presupuesto de intentos lo frena.
+  if (enviado.size() != kLargoPin) {
+    bool bueno = false;
+    {
+      std::lock_guard lock(muTokens);
+      if (codigoVigente && !codigoVigente->usado && reloj() - codigoVigente->creado < kVidaCodigo &&
+          igualesTiempoConstante(enviado, codigoVigente->texto)) {
+        codigoVigente->usado = true;
+        bueno = true;
+      }
+    }
+    if (bueno) return emparejar(r);
+    return errorResp(401, "pin_malo", "PIN incorrecto. Revisa el número en la ventana del PC.");
+  }
+
   Momento ahora;
-  bool rechazada = false;
+  std::optional<Respuesta> rechazo;
   std::string avisar;  // la primera vez de una racha de rechazos
   AvisoConsola avisador;
   {
     std::lock_guard lock(muTokens);
     ahora = reloj();
     if (intentos.size() > kTablaGrande) barrerTabla(ahora);
-    while (!fallosRed.empty() && ahora - fallosRed.front() >= kVentanaRed) fallosRed.pop_front();
+    while (!fallosRed.empty() && ahora - fallosRed.front().cuando >= kVentanaRed) fallosRed.pop_front();
     std::size_t recientes = 0;
     auto it = intentos.find(clave);
     if (it != intentos.end()) {
@@ -297,64 +381,82 @@ Respuesta login(const Peticion& r) {
       f.erase(f.begin(), std::find_if(f.begin(), f.end(), [&](Momento m) { return ahora - m < kVentana; }));
       recientes = f.size() + it->second.enCurso;
     }
-    if (recientes >= kMaxFallos) {
-      rechazada = true;
-      if (!it->second.avisado) {
-        it->second.avisado = true;
-        avisar = "Demasiados PIN incorrectos desde " + r.ipRemota + " (" + std::to_string(it->second.fallos.size()) +
+    if (pinCerrado || fallosRed.size() + enCursoRed >= kMaxFallosRed) {
+      rechazo = errorResp(429, "pin_bloqueado",
+                          "El PIN está bloqueado por intentos desde la red: empareja con el código QR del PC o "
+                          "desbloquéalo allí.");
+    } else if (recientes >= kMaxFallos) {
+      auto& c = it->second;
+      // Se vuelve a juzgar cuando sale de la ventana el fallo que hace el quinto;
+      // si aún se están juzgando los que faltan, como mucho la ventana entera.
+      std::chrono::steady_clock::duration queda = kVentana;
+      if (c.fallos.size() >= kMaxFallos) queda = c.fallos[c.fallos.size() - kMaxFallos] + kVentana - ahora;
+      rechazo = errorResp(429, "demasiados_intentos", "Espera " + espera(queda) + " e inténtalo de nuevo.");
+      rechazo->poner("Retry-After", std::to_string(std::chrono::ceil<std::chrono::seconds>(queda).count()));
+      if (!c.avisado) {
+        c.avisado = true;
+        avisar = "Demasiados PIN incorrectos desde " + r.ipRemota + " (" + std::to_string(c.fallos.size()) +
                  " en el último minuto): se rechazan sus intentos.";
-      }
-    } else if (fallosRed.size() + enCursoRed >= kMaxFallosRed) {
-      rechazada = true;
-      if (!avisadoRed) {
-        avisadoRed = true;
-        avisar = "Demasiados PIN incorrectos desde la red (" + std::to_string(fallosRed.size()) +
-                 " en 10 minutos; el último intento, desde " + r.ipRemota + "): se rechazan todos los intentos.";
       }
     } else {
       Cliente& c = intentos[clave];
       ++c.enCurso;
       c.avisado = false;
       ++enCursoRed;
-      avisadoRed = false;
     }
     avisador = aviso;
   }
   if (!avisar.empty()) avisador(fechaHoraLocal() + "  " + avisar);
-  if (rechazada) return errorResp(429, "demasiados_intentos", "Espera un minuto e inténtalo de nuevo.");
+  if (rechazo) return std::move(*rechazo);
 
-  std::string enviado;
-  if (auto j = leerJson(hastaLimite(r.cuerpo, kLimiteLogin)); j.ok()) {
-    Decodificador d(j.valor);
-    d.texto("pin", enviado);
-  }
   bool bueno = igualesTiempoConstante(enviado, pinActual());
   {
     std::lock_guard lock(muTokens);
-    if (!bueno && codigoVigente && !codigoVigente->usado && reloj() - codigoVigente->creado < kVidaCodigo &&
-        igualesTiempoConstante(enviado, codigoVigente->texto)) {
-      codigoVigente->usado = true;
-      bueno = true;
-    }
     --enCursoRed;
     Cliente& c = intentos[clave];
     --c.enCurso;
     if (!bueno) {
       c.fallos.push_back(ahora);
-      fallosRed.push_back(ahora);
+      fallosRed.push_back({ahora, clave});
+      if (!pinCerrado && fallosRed.size() >= kMaxFallosRed) {
+        pinCerrado = true;
+        avisar = "Demasiados PIN incorrectos desde la red (" + std::to_string(fallosRed.size()) +
+                 " en 10 minutos, desde " + culpables() +
+                 "): el PIN queda bloqueado. Empareja con el código QR o pulsa «Volver a permitir el PIN» en la "
+                 "configuración del PC.";
+        avisador = aviso;
+      }
     } else if (c.enCurso == 0) {
       intentos.erase(clave);
     } else {
       c.fallos.clear();
     }
   }
-  if (bueno) {
-    std::string token = tokenValido();
-    Respuesta resp = jsonResp(200, mapa({{"token", token}}));
-    resp.poner("Set-Cookie", "vevodivuz=" + token + "; Path=/; Max-Age=31536000; HttpOnly; SameSite=Strict");
-    return resp;
-  }
+  if (!avisar.empty()) avisador(fechaHoraLocal() + "  " + avisar);
+  if (bueno) return emparejar(r);
   return errorResp(401, "pin_malo", "PIN incorrecto. Revisa el número en la ventana del PC.");
+}
+
+bool pinBloqueado() {
+  std::lock_guard lock(muTokens);
+  return pinCerrado;
+}
+
+Respuesta permitirPin(const Peticion& r) {
+  if (r.metodo != "POST") return errorResp(405, "metodo");
+  if (!esLocal(r)) return errorResp(403, "solo_en_el_pc", "Esto solo se puede hacer en el propio PC.");
+  AvisoConsola avisador;
+  bool estaba;
+  {
+    std::lock_guard lock(muTokens);
+    estaba = pinCerrado;
+    pinCerrado = false;
+    fallosRed.clear();
+    for (auto& [clave, c] : intentos) c.fallos.clear();
+    avisador = aviso;
+  }
+  if (estaba) avisador(fechaHoraLocal() + "  El PIN vuelve a estar permitido.");
+  return jsonResp(200, mapa({{"mensaje", "El PIN vuelve a estar permitido."}}));
 }
 
 std::optional<CodigoEmparejamiento> codigoEmparejamiento() {
@@ -363,7 +465,7 @@ std::optional<CodigoEmparejamiento> codigoEmparejamiento() {
   if (!codigoVigente || codigoVigente->usado || ahora - codigoVigente->creado >= kVidaCodigo) {
     std::uint8_t bytes[16];
     if (!bytesAleatorios(bytes, sizeof bytes)) return std::nullopt;
-    codigoVigente = Codigo{hex(bytes, sizeof bytes), ahora, false};
+    codigoVigente = Codigo{hexMinusculas(bytes, sizeof bytes), ahora, false};
   }
   auto queda = std::chrono::duration_cast<std::chrono::milliseconds>(codigoVigente->creado + kVidaCodigo - ahora);
   return CodigoEmparejamiento{codigoVigente->texto, queda};
@@ -379,6 +481,7 @@ Manejador emparejamiento(std::int64_t puerto) {
     return jsonResp(200, mapa({{"codigo", c->codigo},
                                {"direcciones", std::move(ips)},
                                {"pin", pinActual()},
+                               {"pin_bloqueado", pinBloqueado()},
                                {"puerto", puerto},
                                {"vence_en_ms", static_cast<std::int64_t>(c->queda.count())}}));
   };
@@ -387,22 +490,72 @@ Manejador emparejamiento(std::int64_t puerto) {
 bool esLocal(const Peticion& r) {
   auto ip = leerIP(r.ipRemota);
   if (!ip || !esBucle(*ip)) return false;
-  return hostPropio(r);
+  return hostDelPropioPC(r);
 }
 
-bool autorizado(const Peticion& r) {
-  if (esLocal(r)) return true;
+namespace {
+
+std::string tokenDe(const Peticion& r) {
   std::string t = r.cabecera("X-Token");
   if (t.empty()) t = r.cookie("vevodivuz");
-  if (t.empty()) return false;
-  return igualesTiempoConstante(t, tokenValido());
+  return t;
 }
+
+// Quién hace la petición: el PC, una tableta por su token, una de antes con el
+// token antiguo, o nadie.
+struct Quien {
+  enum { nadie, pc, tableta, antigua } tipo = nadie;
+  std::string id;
+};
+
+Quien quien(const Peticion& r) {
+  if (esLocal(r)) return {Quien::pc, {}};
+  std::string t = tokenDe(r);
+  if (t.empty()) return {};
+  if (auto id = tabletaDeToken(t)) return {Quien::tableta, std::move(*id)};
+  if (antiguoVigente() && igualesTiempoConstante(t, tokenValido())) return {Quien::antigua, {}};
+  return {};
+}
+
+}  // namespace
+
+bool autorizado(const Peticion& r) { return quien(r).tipo != Quien::nadie; }
 
 Manejador conAuth(Manejador h) {
   return [h = std::move(h)](const Peticion& r) {
-    if (!autorizado(r)) return errorResp(401, "sin_autorizar");
-    return h(r);
+    Quien q = quien(r);
+    if (q.tipo == Quien::nadie) return errorResp(401, "sin_autorizar");
+    if (q.tipo == Quien::tableta) notarUso(q.id, r.ipRemota);
+    Respuesta resp = h(r);
+    if (q.tipo == Quien::antigua) {
+      // Una tableta de antes recibe aquí su propio token, y el antiguo deja de hacerle falta.
+      if (auto nuevo = migrarTableta(nombreDesdeNavegador(r.cabecera("User-Agent")), r.ipRemota)) {
+        resp.poner("X-Token-Nuevo", *nuevo);
+        resp.poner("Set-Cookie", cookieSesion(*nuevo));
+      }
+    }
+    return resp;
   };
+}
+
+Respuesta tabletas(const Peticion& r) {
+  std::string actual;
+  if (auto id = tabletaDeToken(tokenDe(r)); id && !esLocal(r)) actual = *id;
+  if (r.metodo == "POST") {
+    auto j = leerJson(hastaLimite(r.cuerpo, kLimiteLogin));
+    if (!j.ok() || !j.valor.is_object()) return errorResp(400, "json_malo", "La petición no se entiende.");
+    Decodificador d(j.valor);
+    std::string id;
+    bool todas = false;
+    d.texto("desconectar", id);
+    d.logico("desconectar_todas", todas);
+    if (todas) desconectarTodas();
+    else if (id.empty()) return errorResp(400, "json_malo", "La petición no se entiende.");
+    else if (!desconectarTableta(id)) return errorResp(404, "no_encontrada", "Esa tableta ya no está emparejada.");
+  } else if (r.metodo != "GET" && r.metodo != "HEAD") {
+    return errorResp(405, "metodo");
+  }
+  return jsonResp(200, mapa({{"tabletas", listaTabletas(actual)}}));
 }
 
 std::optional<Respuesta> guardiaToken(const Peticion& r) {

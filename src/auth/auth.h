@@ -19,7 +19,8 @@ void ponerPinActual(std::string pin);
 // Un PIN nuevo de 1000 a 9999; vacío si falla la fuente aleatoria segura.
 std::optional<std::string> nuevoPIN();
 // Lee o crea el secreto. false solo si hace falta crearlo y falla la fuente aleatoria.
-bool cargarSecreto();
+// `existia`: el archivo ya estaba (el programa ya había corrido en esta carpeta).
+bool cargarSecreto(bool* existia = nullptr);
 std::string tokenValido();
 
 bool igualesTiempoConstante(std::string_view a, std::string_view b);
@@ -44,6 +45,11 @@ struct CodigoEmparejamiento {
 std::optional<CodigoEmparejamiento> codigoEmparejamiento();
 // "/api/emparejar": direcciones, puerto, PIN y código, solo para el propio PC.
 Manejador emparejamiento(std::int64_t puerto);
+// "/api/permitir_pin": el propio PC vuelve a abrir el PIN cerrado por intentos desde la red.
+Respuesta permitirPin(const Peticion& r);
+bool pinBloqueado();
+// "/api/tabletas": las emparejadas, y desconectar una o todas.
+Respuesta tabletas(const Peticion& r);
 bool esLocal(const Peticion& r);
 bool autorizado(const Peticion& r);
 Manejador conAuth(Manejador h);

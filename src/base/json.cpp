@@ -24,24 +24,33 @@ class SaxConTope {
   bool number_float(Json::number_float_t v, const std::string& s) { return dom_.number_float(v, s); }
   bool string(std::string& v) { return dom_.string(v); }
   bool binary(Json::binary_t& v) { return dom_.binary(v); }
-  bool start_object(std::size_t n) { return ++profundidad_ <= kProfundidadMaxima && dom_.start_object(n); }
+  bool start_object(std::size_t n) { return dentro() && dom_.start_object(n); }
   bool key(std::string& v) { return dom_.key(v); }
   bool end_object() { --profundidad_; return dom_.end_object(); }
-  bool start_array(std::size_t n) { return ++profundidad_ <= kProfundidadMaxima && dom_.start_array(n); }
+  bool start_array(std::size_t n) { return dentro() && dom_.start_array(n); }
   bool end_array() { --profundidad_; return dom_.end_array(); }
   template <class Excepcion>
   bool parse_error(std::size_t pos, const std::string& token, const Excepcion& e) {
     if constexpr (std::is_base_of_v<nlohmann::detail::exception, Excepcion>) desbordado_ = e.id == 406;
+    if (motivo_.empty()) motivo_ = e.what();
     return dom_.parse_error(pos, token, e);
   }
+  // Por qué falló, de la misma pasada: nunca se vuelve a leer sin el tope.
+  const std::string& motivo() const { return motivo_; }
   // El error fue un número que no cabe en un double.
   bool desbordado() const { return desbordado_; }
   bool is_errored() const { return dom_.is_errored(); }
 
  private:
+  bool dentro() {
+    if (++profundidad_ <= kProfundidadMaxima) return true;
+    if (motivo_.empty()) motivo_ = "JSON con demasiados niveles anidados";
+    return false;
+  }
   nlohmann::detail::json_sax_dom_parser<Json> dom_;
   std::size_t profundidad_ = 0;
   bool desbordado_ = false;
+  std::string motivo_;
 };
 
 // Cambia por 0 cada número que no cabe en un double (fuera de las cadenas): así
@@ -76,11 +85,13 @@ std::string sinDesbordes(std::string_view t) {
   return r;
 }
 
-bool leerCon(std::string_view texto, Json& resultado, bool& desbordado) {
+bool leerCon(std::string_view texto, Json& resultado, bool& desbordado, std::string& motivo) {
   SaxConTope sax(resultado);
   // strict = false: se lee un valor y se ignora lo que siga.
   bool bien = Json::sax_parse(texto.begin(), texto.end(), &sax, nlohmann::detail::input_format_t::json, false);
   desbordado = sax.desbordado();
+  motivo = sax.motivo();
+  if (motivo.empty()) motivo = "JSON no válido";
   return bien && !sax.is_errored() && !resultado.is_discarded();
 }
 
@@ -89,19 +100,13 @@ bool leerCon(std::string_view texto, Json& resultado, bool& desbordado) {
 Resultado<Json> leerJson(std::string_view texto) {
   Json resultado;
   bool desbordado = false;
-  bool bien = leerCon(texto, resultado, desbordado);
+  std::string motivo;
+  bool bien = leerCon(texto, resultado, desbordado, motivo);
   if (!bien && desbordado) {
     resultado = Json();
-    bien = leerCon(sinDesbordes(texto), resultado, desbordado);
+    bien = leerCon(sinDesbordes(texto), resultado, desbordado, motivo);
   }
-  if (!bien) {
-    try {
-      Json descartado = Json::parse(texto);
-      return falla<Json>("JSON con demasiados niveles anidados");
-    } catch (const std::exception& e) {
-      return falla<Json>(e.what());
-    }
-  }
+  if (!bien) return falla<Json>(motivo);
   return exito(std::move(resultado));
 }
 

@@ -26,4 +26,21 @@ std::string_view recortar(std::string_view s) {
   return s;
 }
 
+std::string hexMinusculas(const std::uint8_t* p, std::size_t n) {
+  static const char* d = "0123456789abcdef";
+  std::string r;
+  r.reserve(n * 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    r += d[p[i] >> 4];
+    r += d[p[i] & 15];
+  }
+  return r;
+}
+
+bool esHexMinusculas(std::string_view s) {
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 }  // namespace zv

@@ -1,5 +1,6 @@
 #pragma once
 // Ayudas de las pruebas: carpeta temporal y estado global limpio.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -7,6 +8,7 @@
 
 #include "app/rutas.h"
 #include "auth/auth.h"
+#include "auth/tabletas.h"
 #include "config/config.h"
 
 namespace prueba {
@@ -41,6 +43,11 @@ inline void escribir(const std::string& ruta, const std::string& texto) {
   f << texto;
 }
 
+inline std::string mayusculas(std::string t) {
+  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return t;
+}
+
 // Las pruebas leen JSON y ajustes a una variable, con el error aparte.
 inline bool leerJsonEn(std::string_view texto, zv::Json& destino, std::string* error = nullptr) {
   auto r = zv::leerJson(texto);
@@ -73,6 +80,8 @@ inline void estadoLimpio(const CarpetaTemporal& carpeta, const std::string& pin 
   zv::ponerPinActual(pin);
   zv::vaciarIntentos();
   zv::ponerRelojLogin(nullptr);
+  zv::ponerRelojTabletas(nullptr);
+  (void)zv::cargarTabletas(false);
   zv::conectarGuardado();
 }
 

@@ -131,8 +131,11 @@ TEST(LeerJson, AnidamientoExcesivoEsUnError) {
   EXPECT_TRUE(prueba::leerJsonEn(std::string(512, '[') + std::string(512, ']'), j));
   EXPECT_FALSE(prueba::leerJsonEn(std::string(513, '[') + std::string(513, ']'), j));
   std::string error;
+  // Una sola pasada con el tope: el motivo es la hondura, no lo que habría visto otra lectura sin él.
   EXPECT_FALSE(prueba::leerJsonEn(std::string(200000, '['), j, &error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, "JSON con demasiados niveles anidados");
+  EXPECT_FALSE(prueba::leerJsonEn("[1,]", j, &error));
+  EXPECT_NE(error.find("syntax error"), std::string::npos) << error;
   std::string s;
   EXPECT_TRUE(escribirJson(mapaLibre(Json::parse(std::string(500, '[') + std::string(500, ']'))), s));
 }

@@ -487,8 +487,11 @@ TEST(Servidor, ElHostTieneQueNombrarEstePC) {
       {"localhost sin puerto y con punto final", {{"Host", "LOCALHOST."}}, 200},
       {"[::1]", {{"Host", "[::1]:" + p}}, 200},
       {"nombre del equipo", {{"Host", nombre + ":" + p}}, 200},
-      {"nombre con dominio y en mayúsculas", {{"Host", mayusculas(nombre) + ".FRITZ.box:" + p}}, 200},
-      {"nombre con .local", {{"Host", nombre + ".local"}}, 200},
+      {"nombre del equipo en mayúsculas", {{"Host", mayusculas(nombre) + ":" + p}}, 200},
+      // Con un dominio detrás llega al programa, pero cualquiera puede apuntarlo a 127.0.0.1: pide token.
+      {"nombre con dominio", {{"Host", mayusculas(nombre) + ".FRITZ.box:" + p}}, 401},
+      {"nombre con .local", {{"Host", nombre + ".local"}}, 401},
+      {"nombre con un dominio ajeno", {{"Host", nombre + ".evil.example:" + p}}, 401},
       {"un nombre que empieza igual", {{"Host", nombre + "x.local"}}, 403},
       {"lista de hosts", {{"Host", "localhost:" + p + ", malo.example"}}, 403},
       {"puerto imposible", {{"Host", "localhost:99999"}}, 403},
