@@ -298,12 +298,12 @@ void ponerAvisoConsola(AvisoConsola f) {
 
 namespace {
 
-// "45 segundos", "1 minuto": lo que de verdad queda, redondeado hacia arriba.
+// "45 segundos", "un minuto": lo que de verdad queda, redondeado hacia arriba.
 std::string espera(std::chrono::steady_clock::duration d) {
   auto seg = std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(d).count());
   if (seg >= 60) {
     auto min = (seg + 59) / 60;
-    return min == 1 ? "1 minuto" : std::to_string(min) + " minutos";
+    return min == 1 ? "un minuto" : std::to_string(min) + " minutos";
   }
   return seg == 1 ? "1 segundo" : std::to_string(seg) + " segundos";
 }

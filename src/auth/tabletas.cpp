@@ -129,7 +129,7 @@ Resultado<RegistroTabletas> textoATabletas(std::string_view texto) {
     c.entero("primera_ms", t.primeraMs);
     c.entero("ultima_ms", t.ultimaMs);
     c.logico("migrada", t.migrada);
-    if (!c.ok() || t.resumen.size() != 64 || !esHexMinusculas(t.resumen)) continue;
+    if (!c.ok() || t.resumen.size() != 64 || !esHexMinusculas(t.resumen) || t.primeraMs < 0 || t.ultimaMs < 0) continue;
     bool repetida = std::any_of(r.tabletas.begin(), r.tabletas.end(), [&](const Tableta& o) { return o.resumen == t.resumen; });
     if (repetida || r.tabletas.size() >= kMaxTabletas) continue;
     t.nombre = acotado(std::move(t.nombre));

@@ -7,6 +7,8 @@ const { arrancarServidor } = require('../lib/servidor');
 const red = require('../lib/red');
 const { esperar } = require('../lib/esperar');
 
+const CERRADO = 'El PIN está bloqueado por intentos desde la red: empareja con el código QR del PC o desbloquéalo allí.';
+
 // La consola del programa llega por una tubería: se espera a que aparezca la línea.
 async function enConsola(s, re) {
   await esperar(() => re.test(s.salida()), 5000).catch(() => {});
@@ -28,7 +30,7 @@ test('ataques al PIN desde la red', { timeout: 300000 }, async (t) => {
   const v4 = (desde, pin, veces) => ({ host: tableta.ipPC, desde, pin, veces });
   const v6 = (desde, pin, veces) => ({ host: tableta.ip6PC, zona: tableta.interfaz, desde, pin, veces });
 
-  await t.test('1000 PIN desde 200 direcciones: 20 juzgados, el resto 429, el bueno también, y la consola lo dice', async () => {
+  await t.test('1000 PIN desde 200 direcciones: 20 juzgados, el PIN se cierra hasta que el PC lo abre, el QR sigue', async () => {
     const s = await arrancarServidor({ config: { pin: '4321' } });
     try {
       const destinos = [];
@@ -39,7 +41,16 @@ test('ataques al PIN desde la red', { timeout: 300000 }, async (t) => {
       assert.strictEqual((r.estados[401] || 0) + (r.estados[429] || 0), 1000, JSON.stringify(r.estados));
       const bueno = intentar(tableta, s.puerto, [v4(tableta.ipv4[100], '4321', 1)]);
       assert.deepStrictEqual(bueno.lista, [429]);
-      await enConsola(s, /\d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d {2}Demasiados PIN incorrectos desde la red \(20 en 10 minutos; el último intento, desde [0-9a-f.:%a-z]+\): se rechazan todos los intentos\.\n/);
+      assert.deepStrictEqual(bueno.cuerpos[0], { error: 'pin_bloqueado', mensaje: CERRADO });
+      // La consola nombra a quienes lo gastaron, con cuántos intentos cada una.
+      await enConsola(s, /\d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d {2}Demasiados PIN incorrectos desde la red \(20 en 10 minutos, desde (10\.232\.\d+\.\d+|fe80::\/64) \(\d+\)(, [0-9a-f.:/]+ \(\d+\))*( y \d+ direcciones más)?\): el PIN queda bloqueado\./);
+      // Un código QR nuevo empareja igual; luego el botón del PC vuelve a abrir el PIN.
+      const qr = (await s.pedir('GET', '/api/emparejar')).json;
+      assert.strictEqual(qr.pin_bloqueado, true);
+      assert.deepStrictEqual(intentar(tableta, s.puerto, [v4(tableta.ipv4[100], qr.codigo, 1)]).lista, [200]);
+      assert.strictEqual((await s.pedir('POST', '/api/permitir_pin')).estado, 200);
+      assert.deepStrictEqual(intentar(tableta, s.puerto, [v4(tableta.ipTableta, '4321', 1)]).lista, [200]);
+      assert.strictEqual((await s.pedir('GET', '/api/emparejar')).json.pin_bloqueado, false);
     } finally {
       await s.cerrar();
     }

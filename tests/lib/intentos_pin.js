@@ -1,7 +1,7 @@
 'use strict';
 // Corre dentro del espacio de red de una tableta: prueba PIN en "/api/login" desde varias direcciones de origen.
 // Uso: node intentos_pin.js '{"puerto":1,"destinos":[{"host":"10.0.0.1","desde":"10.0.0.2","pin":"0000","veces":5}]}'
-// Escribe en la salida {"estados":{"401":20,...},"lista":[401,429,...]}.
+// Escribe en la salida {"estados":{"401":20,...},"lista":[401,429,...],"cuerpos":[{...},...]}.
 const http = require('node:http');
 
 function intentar(puerto, d) {
@@ -17,8 +17,16 @@ function intentar(puerto, d) {
       path: '/api/login',
       agent: false,
       headers: { Host: (v6 ? '[' + d.host + ']' : d.host) + ':' + puerto, 'Content-Type': 'application/json' }
-    }, (res) => { res.resume(); res.on('end', () => resolver(res.statusCode)); });
-    r.on('error', (e) => resolver('error ' + e.code));
+    }, (res) => {
+      let texto = '';
+      res.on('data', (t) => { texto += t; });
+      res.on('end', () => {
+        let json = null;
+        try { json = JSON.parse(texto); } catch (e) { json = null; }
+        resolver({ estado: res.statusCode, json });
+      });
+    });
+    r.on('error', (e) => resolver({ estado: 'error ' + e.code, json: null }));
     r.end(cuerpo);
   });
 }
@@ -27,12 +35,14 @@ function intentar(puerto, d) {
   const op = JSON.parse(process.argv[2]);
   const estados = {};
   const lista = [];
+  const cuerpos = [];
   for (const d of op.destinos) {
     for (let i = 0; i < (d.veces || 1); i++) {
-      const e = await intentar(op.puerto, d);
-      estados[e] = (estados[e] || 0) + 1;
-      lista.push(e);
+      const { estado, json } = await intentar(op.puerto, d);
+      estados[estado] = (estados[estado] || 0) + 1;
+      lista.push(estado);
+      cuerpos.push(json);
     }
   }
-  process.stdout.write(JSON.stringify({ estados, lista }));
+  process.stdout.write(JSON.stringify({ estados, lista, cuerpos }));
 })();
