@@ -122,12 +122,15 @@ function cargarTodo() {
 }
 
 function cargarPanel(periodico) {
+  // La vista de escena se dibuja una vez, cuando el programa dice qué accesos tiene guardados (ver extraSegura).
   if (VISTA_ESCENA) {
-    if (!configActual) {
-      configActual = configVistaEscena(VISTA_ESCENA);
+    if (configActual) { return; }
+    sondear(canalPanel, '/api/panel', function (d) {
+      if (configActual) { return; }
+      configActual = configVistaEscena(VISTA_ESCENA, d.widgets);
       configTexto = JSON.stringify(configActual);
       renderizar();
-    }
+    }, function () {}, periodico);
     return;
   }
   sondear(canalPanel, '/api/panel', function (d) {
