@@ -98,10 +98,23 @@ describe('tarjeta "Tabletas emparejadas"', () => {
   });
   const ahora = new Date('2026-12-16T22:00:00Z');
 
-  it('una fila por tableta con sus datos en hora local; los nombres hostiles son texto; un sondeo solo toca lo que cambió', async () => {
+  /* La configuración con "/api/tabletas" simulada, ya con sus filas; con `ajenas`, ninguna es este dispositivo. */
+  async function abrirConTabletas(op) {
+    const o = op || {};
     const sim = simularTabletas();
-    const p = await abrirConfigurar(nav, servidor.url, { antes: async (pg) => { await pg.clock.install({ time: ahora }); await sim.instalar(pg); } });
-    await p.waitForSelector('#tabletas', { state: 'visible' });
+    if (o.ajenas) sim.lista.forEach((t) => { t.esta = false; });
+    const p = await abrirConfigurar(nav, servidor.url, {
+      antes: async (pg) => {
+        if (o.antes) await o.antes(pg);
+        await sim.instalar(pg);
+      }
+    });
+    await p.waitForSelector('#tabletas-lista > li');
+    return { p, sim };
+  }
+
+  it('una fila por tableta con sus datos en hora local; los nombres hostiles son texto; un sondeo solo toca lo que cambió', async () => {
+    const { p, sim } = await abrirConTabletas({ antes: (pg) => pg.clock.install({ time: ahora }) });
     assert.deepEqual(await filas(p), [
       { id: TABLETAS[0].id, nombre: 'iPad', esta: true, datos: ['Dirección: 192.168.1.40', 'Última vez: hoy, 21:05', 'Emparejada: 3 dic 2026'], boton: 'Desconectar iPad (este dispositivo)' },
       { id: TABLETAS[1].id, nombre: '<img src=x onerror="window.__pwn=1">', esta: false,
@@ -147,10 +160,7 @@ describe('tarjeta "Tabletas emparejadas"', () => {
   });
 
   it('"Desconectar" manda el id y quita la fila, con el foco en la siguiente; la que ya no estaba lo avisa', async () => {
-    const sim = simularTabletas();
-    sim.lista = TABLETAS.map((t) => Object.assign({}, t, { esta: false }));
-    const p = await abrirConfigurar(nav, servidor.url, { antes: (pg) => sim.instalar(pg) });
-    await p.waitForSelector('#tabletas-lista > li');
+    const { p, sim } = await abrirConTabletas({ ajenas: true });
     const [a, b, c] = TABLETAS.map((t) => t.id);
     await p.click(`[data-tableta="${a}"] button`);
     await p.waitForFunction((id) => !document.querySelector(`[data-tableta="${id}"]`), a);
@@ -174,10 +184,7 @@ describe('tarjeta "Tabletas emparejadas"', () => {
   });
 
   it('"Desconectar todas" pregunta antes; cancelada no manda nada y aceptada deja la lista vacía', async () => {
-    const sim = simularTabletas();
-    sim.lista = TABLETAS.map((t) => Object.assign({}, t, { esta: false }));
-    const p = await abrirConfigurar(nav, servidor.url, { antes: (pg) => sim.instalar(pg) });
-    await p.waitForSelector('#btn-desconectar-todas', { state: 'visible' });
+    const { p, sim } = await abrirConTabletas({ ajenas: true });
     const dialogos = [];
     p.on('dialog', (d) => dialogos.push(d.message()));
     p.respuestaDialogo = false;
@@ -198,9 +205,7 @@ describe('tarjeta "Tabletas emparejadas"', () => {
   });
 
   it('desconectar este dispositivo pregunta, y su siguiente petición rechazada quita la tarjeta y pide el PIN', async () => {
-    const sim = simularTabletas();
-    const p = await abrirConfigurar(nav, servidor.url, { antes: (pg) => sim.instalar(pg) });
-    await p.waitForSelector('#tabletas-lista > li');
+    const { p, sim } = await abrirConTabletas();
     const dialogos = [];
     p.on('dialog', (d) => dialogos.push(d.message()));
     await p.click(`[data-tableta="${TABLETAS[0].id}"] button`);
