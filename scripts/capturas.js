@@ -71,6 +71,9 @@ const PARED = [
 const PARAR = 'canalEstado.enCurso = true; canalEstado.desde = Date.now() + 36e5;';
 const EN_SILENCIO = PARAR + 'datosEstado = Object.assign({}, datosEstado, { volumen: 37, silencio: true }); actualizarEstadoUI();';
 const PC_FUERA = PARAR + 'ponerConexion(false);';
+/* La pantalla del PIN con el aviso más largo que da el programa al entrar. */
+const PIN_BLOQUEADO = PARAR + 'mostrarPIN(); document.getElementById("pin-error").textContent = ' +
+  JSON.stringify('El PIN está bloqueado por intentos desde la red: empareja con el código QR del PC o desbloquéalo allí.') + ';';
 
 /* [nombre, ancho, alto, tema, teléfono, widgets, ruta, guion] */
 function casos() {
@@ -85,6 +88,9 @@ function casos() {
   escenas.push(['escena-casa-telefono', 390, 844, 'colores', true, escena('casa')]);
   escenas.push(['pared-silencio', 1024, 768, 'zunel', false, PARED, '', EN_SILENCIO]);
   escenas.push(['pared-pc-fuera', 1024, 768, 'zunel', false, PARED, '', PC_FUERA]);
+  for (const [nombre, ancho, alto] of [['escritorio', 1280, 800], ['ipad-mini-vertical', 768, 1024], ['telefono', 390, 844]]) {
+    escenas.push(['pin-bloqueado-' + nombre, ancho, alto, 'zunel', false, [], '', PIN_BLOQUEADO]);
+  }
   escenas.push(['escena-gaming-vista', 1024, 768, 'zunel', false, [], '?vista=escena&estilo=gaming&ocultas=%5B4%5D&extras=' +
     encodeURIComponent(JSON.stringify(EXTRAS))]);
   return base.concat(escenas);

@@ -1,7 +1,7 @@
 'use strict';
 // Capturas de la página de configuración para revisar a ojo:
 // node scripts/capturas_configurar.js [carpeta] [chromium|webkit] [filtro]  (por defecto build/capturas/configurar;
-// el filtro "pagina", "plantillas", "editor" o "emparejar" deja solo ese grupo)
+// el filtro "pagina", "plantillas", "editor", "emparejar" o "tabletas" deja solo ese grupo)
 const fs = require('node:fs');
 const path = require('node:path');
 const { arrancarServidor } = require('../tests/lib/servidor');
@@ -10,6 +10,8 @@ const { abrirWebKit } = require('../tests/lib/webkit');
 const { esperar } = require('../tests/lib/esperar');
 const { widget, cambiarConfig } = require('../tests/lib/panel');
 const { abrirConfigurar, abrirEditor, esperarMarco } = require('../tests/lib/configurar');
+const { abrirIntermediario } = require('../tests/lib/intermediario');
+const { simularTabletas } = require('../tests/lib/tabletas');
 
 /* Un cuadro de cada tipo, más uno oculto encima de la escena para ver cómo se dibuja. */
 const MUESTRA = [
@@ -133,6 +135,56 @@ async function emparejarChromium(nav, servidor, carpeta) {
   }
 }
 
+/* "Tabletas emparejadas" con su lista y vacía, y "Conectar el iPad" con el PIN bloqueado; las rutas, simuladas por un
+   intermediario para que sirva igual en los dos navegadores. */
+const CASOS_TABLETAS = [['tabletas-lista', '#tabletas', false], ['tabletas-vacia', '#tabletas', false], ['emparejar-pin-bloqueado', '#emparejar', true]];
+
+/* nav: el Chromium ya abierto; sin él, WebKit. */
+async function tabletasEn(nav, servidor, carpeta) {
+  const navegador = nav ? 'chromium' : 'webkit';
+  const estado = { caso: CASOS_TABLETAS[0] };
+  const intermediario = await abrirIntermediario(servidor.puerto, {
+    responder: (p) => {
+      if (p.ruta === '/api/emparejar') {
+        return { cuerpo: { codigo: 'a'.repeat(32), direcciones: ['192.168.1.20'], pin: '4826', puerto: 8765, vence_en_ms: 600000, pin_bloqueado: estado.caso[2] } };
+      }
+      if (p.ruta !== '/api/tabletas') return null;
+      const sim = simularTabletas();
+      if (estado.caso[0] === 'tabletas-vacia') sim.lista = [];
+      return sim.responder(p.metodo, p.cuerpo);
+    }
+  });
+  try {
+    for (const [ancho, w, h] of ANCHOS) {
+      for (const caso of CASOS_TABLETAS) {
+        estado.caso = caso;
+        const archivo = path.join(carpeta, navegador + '-' + caso[0] + '-' + ancho + '.png');
+        const listo = 'return !document.getElementById("tabletas").hidden && !document.getElementById("emparejar").hidden;';
+        if (nav) {
+          const p = await abrirConfigurar(nav, intermediario.url, { ancho: w, alto: h });
+          await p.waitForFunction('(function () {' + listo + '})()');
+          await p.evaluate(guionSeccion(caso[1]));
+          await p.waitForTimeout(200);
+          await p.screenshot({ path: archivo });
+          if (p.errores.length) console.log('tabletas', caso[0], ancho, p.errores);
+          await p.close();
+        } else {
+          const wk = await abrirWebKit(w, h);
+          const s = wk.sesion;
+          await s.get(intermediario.url + 'configurar');
+          await esperar(() => s.executeScript(listo), 10000, 'tarjetas');
+          await s.executeScript(guionSeccion(caso[1]));
+          await pausa(300);
+          fs.writeFileSync(archivo, Buffer.from(await s.takeScreenshot(), 'base64'));
+          await wk.cerrar();
+        }
+      }
+    }
+  } finally {
+    await intermediario.cerrar();
+  }
+}
+
 async function plantillasWebKit(servidor, carpeta) {
   const wk = await abrirWebKit(1024, 768);
   const s = wk.sesion;
@@ -190,6 +242,7 @@ async function main() {
       if (grupo('plantillas')) await plantillasChromium(nav, servidor, carpeta);
       if (grupo('editor')) await editorChromium(nav, servidor, carpeta);
       if (grupo('emparejar')) await emparejarChromium(nav, servidor, carpeta);
+      if (grupo('tabletas')) await tabletasEn(nav, servidor, carpeta);
       for (const [diseno, widgets] of (grupo('pagina') ? disenos : [])) {
         await poner(widgets);
         for (const [ancho, w, h] of ANCHOS) {
@@ -229,6 +282,7 @@ async function main() {
     if (cual !== 'chromium') {
       if (grupo('plantillas')) await plantillasWebKit(servidor, carpeta);
       if (grupo('editor')) await editorWebKit(servidor, carpeta);
+      if (grupo('tabletas')) await tabletasEn(null, servidor, carpeta);
       for (const [ancho, w, h] of (grupo('pagina') ? ANCHOS : [])) {
         const wk = await abrirWebKit(w, h);
         const s = wk.sesion;

@@ -117,6 +117,7 @@ function instalarRedFalsa(pagina, panel) {
     function Falso() { this.status = 0; this.responseText = ''; this.timeout = 0; }
     Falso.prototype.open = function (metodo, ruta) { this.ruta = ruta; };
     Falso.prototype.setRequestHeader = function () {};
+    Falso.prototype.getResponseHeader = function () { return null; };
     Falso.prototype.send = function () {
       const x = this;
       window.__red.peticiones += 1;

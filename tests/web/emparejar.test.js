@@ -5,7 +5,7 @@ const assert = require('node:assert/strict');
 const { arrancarServidor } = require('../lib/servidor');
 const { abrirChromium } = require('../lib/chromium');
 const { responder } = require('../lib/panel');
-const { abrirConfigurar } = require('../lib/configurar');
+const { abrirConfigurar, textoToast } = require('../lib/configurar');
 const { esperar, pausa } = require('../lib/esperar');
 const { leerQRDe } = require('../lib/qr');
 
@@ -98,6 +98,39 @@ it('si el programa dice que no es el PC (403), la tarjeta no se ve, no hay aviso
   assert.equal(p.preguntas.length, 1);
   assert.equal(await p.isVisible('#emparejar'), false);
   assert.equal(await p.textContent('#toast'), '');
+  assert.deepEqual(p.errores, []);
+  await p.close();
+});
+
+it('con el PIN bloqueado lo dice y ofrece volver a permitirlo; el botón hace el POST, la tarjeta se refresca y el foco se queda en ella', async () => {
+  let bloqueado = true;
+  const permisos = [];
+  let respuesta = { estado: 403, cuerpo: { error: 'solo_en_el_pc', mensaje: 'Esto solo se puede hacer en el propio PC.' } };
+  const p = await abrirConfigurar(nav, servidor.url, {
+    antes: async (pg) => {
+      await responder(pg, '/api/emparejar', () => datos(A, ['192.168.1.20'], { pin_bloqueado: bloqueado }));
+      await responder(pg, '/api/permitir_pin', (r) => {
+        permisos.push([r.method(), r.postData()]);
+        return respuesta;
+      });
+    }
+  });
+  await p.waitForSelector('#emparejar-bloqueo', { state: 'visible' });
+  assert.equal(await p.textContent('#emparejar-bloqueo p'), 'El PIN está bloqueado por intentos desde la red. El código QR sigue funcionando.');
+  const boton = p.getByRole('button', { name: 'Volver a permitir el PIN' });
+  // Un rechazo se avisa y el aviso y el botón siguen.
+  await boton.click();
+  assert.equal(await textoToast(p), 'Esto solo se puede hacer en el propio PC.');
+  assert.equal(await boton.isVisible(), true);
+  respuesta = { cuerpo: { mensaje: 'El PIN vuelve a estar permitido.' } };
+  bloqueado = false;
+  await p.evaluate(() => { document.getElementById('toast').textContent = ''; });
+  await boton.focus();
+  await p.keyboard.press('Enter');
+  assert.equal(await textoToast(p), 'El PIN vuelve a estar permitido.');
+  await p.waitForSelector('#emparejar-bloqueo', { state: 'hidden' });
+  assert.equal(await p.evaluate(() => document.activeElement.id), 'emparejar-titulo');
+  assert.deepEqual(permisos, [['POST', null], ['POST', null]]);
   assert.deepEqual(p.errores, []);
   await p.close();
 });

@@ -287,6 +287,43 @@ describe('vista de escena', () => {
     }
   });
 
+  it('un enlace con cajas sobre los ids de accesos guardados no se dibuja hasta saberlos y luego muestra esos accesos', async () => {
+    await cambiarConfig(servidor, (c) => {
+      c.widgets = [
+        widget('correo', 'acceso', 0, 0, 3, 2, { nombre: 'Correo', icono: 'C', color: '#38bdf8', tipo_acceso: 'url', target: 'https://correo.invalid' }),
+        escena('gaming', { extras: [{ id: 'extra-5', tipo: 'acceso', nombre: 'Apagar el PC', icono: 'A', color: '#f87171', tipo_acceso: 'url', target: 'https://x.invalid' }] }, { y: 2, h: 9 })
+      ];
+    });
+    const enlace = [
+      { id: 'correo', tipo: 'acceso', nombre: 'Toca aquí', icono: '👉', color: '#00ff00', l: 10, t: 10, w: 20, h: 20 },
+      { id: 'extra-5', tipo: 'texto', nombre: 'Toca aquí', opciones: { texto: 'Toca aquí' }, l: 40, t: 10, w: 20, h: 20 },
+      { id: 'extra-nueva', tipo: 'acceso', nombre: 'Nueva del editor', icono: 'N', l: 70, t: 10, w: 20, h: 20 }
+    ];
+    let soltar;
+    const retenida = new Promise((r) => { soltar = r; });
+    const acciones = [];
+    const p = await abrirPanel(nav, urlVistaEscena(servidor.url, { estilo: 'gaming', extras: enlace }), {
+      esperar: false,
+      antes: async (pg) => {
+        await pg.route('**/api/panel', async (route) => { await retenida; await route.continue(); });
+        await responder(pg, '/api/accion', (req) => { acciones.push(req.postDataJSON()); return { cuerpo: { mensaje: 'Abriendo' } }; });
+      }
+    });
+    await p.waitForTimeout(400);
+    assert.equal(await p.evaluate(() => document.querySelectorAll('.escena').length + ':' + document.body.textContent.includes('Toca aquí')), '0:false');
+    soltar();
+    await p.waitForSelector('.escena');
+    const c = (await cajasEscena(p)).slice(12);
+    assert.deepEqual(c.map((x) => [x.extra, x.texto.replace(/×$/, ''), x.estilo[0]]),
+      [['correo', 'CCorreo', '10%'], ['extra-5', 'AApagar el PC', '40%'], ['extra-nueva', 'NNueva del editor', '70%']]);
+    assert.equal(await p.$eval('[data-extra="correo"] .esc-extra-icono', (e) => getComputedStyle(e).backgroundColor), 'rgb(56, 189, 248)');
+    await p.click('[data-extra="correo"] .esc-extra-nombre');
+    await esperar(() => acciones.length === 1, 3000, 'la acción');
+    assert.deepEqual(acciones, [{ accion: 'boton', id: 'correo' }]);
+    assert.deepEqual(p.errores, []);
+    await p.close();
+  });
+
   it('parámetros hostiles: el marcado en ids, nombres, iconos, colores y estilo se ve como texto y no se ejecuta', async () => {
     const extras = [
       { id: '"><img src=x onerror="window.__pwn=1">', tipo: 'acceso', nombre: '<img src=x onerror=window.__pwn=2>', icono: '<b>x</b>',

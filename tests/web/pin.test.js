@@ -100,6 +100,47 @@ describe('PIN desde la tableta', () => {
     await p.close();
   });
 
+  it('un PIN bloqueado o demasiados intentos: la frase del programa, entera y en pocas líneas, en un iPad mini vertical y en un teléfono', async () => {
+    const MENSAJES = [
+      { error: 'pin_bloqueado', mensaje: 'El PIN está bloqueado por intentos desde la red: empareja con el código QR del PC o desbloquéalo allí.' },
+      { error: 'demasiados_intentos', mensaje: 'Espera 45 segundos e inténtalo de nuevo.' }
+    ];
+    const p = await nav.pagina(768, 1024);
+    let cuerpo;
+    // Un token que ya no vale: la pantalla del PIN sale aunque la tableta tenga la galleta de un acceso anterior.
+    await p.addInitScript(() => localStorage.setItem('vevodivuz_token', 'f'.repeat(64)));
+    await p.route('**/api/login', (r) => r.fulfill({ status: 429, contentType: 'application/json', body: JSON.stringify(cuerpo) }));
+    await p.goto(`http://${tableta.ipPC}:${servidor.puerto}/`);
+    await p.waitForFunction(() => document.getElementById('pin-overlay').classList.contains('visible'));
+    assert.equal(await p.getAttribute('#pin-error', 'role'), 'alert');
+    for (const [ancho, alto] of [[768, 1024], [390, 844]]) {
+      await p.setViewportSize({ width: ancho, height: alto });
+      for (const c of MENSAJES) {
+        cuerpo = c;
+        await teclear(p, ['1', '2', '3', '4']);
+        await p.waitForFunction(() => document.getElementById('pin-error').textContent !== '');
+        const m = await p.evaluate(() => {
+          const e = document.getElementById('pin-error');
+          const r = e.getBoundingClientRect();
+          const caja = document.querySelector('.pin-caja').getBoundingClientRect();
+          const teclado = document.getElementById('teclado').getBoundingClientRect();
+          return {
+            texto: e.textContent, lineas: Math.round(r.height / parseFloat(getComputedStyle(e).lineHeight)), sobra: e.scrollWidth - e.clientWidth,
+            cabe: caja.top >= 0 && caja.left >= 0 && caja.right <= innerWidth && teclado.bottom <= innerHeight
+          };
+        });
+        const donde = ancho + 'x' + alto + ' ' + c.error;
+        assert.equal(m.texto, c.mensaje, donde);
+        assert.ok(m.lineas <= 3 && m.sobra === 0 && m.cabe, donde + ': ' + JSON.stringify(m));
+        assert.equal(await puntos(p), '····');
+        await teclear(p, ['Borrar']);
+        assert.equal(await p.textContent('#pin-error'), '');
+      }
+    }
+    assert.deepEqual(p.errores, []);
+    await p.close();
+  });
+
   it('un token guardado que el programa ya no acepta abre el PIN en el primer sondeo', async () => {
     const p = await nav.pagina(1024, 768);
     await p.addInitScript(() => {

@@ -43,6 +43,41 @@ describe('parámetros de la vista de escena', () => {
   });
 });
 
+describe('cajas de la dirección con el id de un acceso guardado', () => {
+  const escena = (extras) => ({ id: 'esc-' + extras.length, tipo: 'escena', opciones: { extras } });
+  const GUARDADOS = [
+    { id: 'a', tipo: 'reloj', nombre: 'Reloj A' },
+    escena([{ id: 'a', tipo: 'acceso', nombre: 'Caja A' }, { id: 'b', tipo: 'texto', nombre: 'Nota B' }, null, 'x', { id: 'c', tipo: 'acceso', nombre: 'Caja C' }]),
+    { id: 'c', tipo: 'acceso', nombre: 'Cuadro C' },
+    { id: 'd', tipo: 'acceso', nombre: 'Cuadro D' },
+    escena([{ id: 'd', tipo: 'acceso', nombre: 'Caja D' }]),
+    { tipo: 'escena', opciones: { extras: 'no' } },
+    { tipo: 'escena', opciones: null },
+    null
+  ];
+
+  it('se busca como lo busca el programa al pulsar: el primero en la lista, cuadro o caja, y solo de acceso', () => {
+    const casos = [['a', 'Caja A'], ['b', null], ['c', 'Caja C'], ['d', 'Cuadro D'], ['zz', null], [7, null], [undefined, null]];
+    for (const [id, nombre] of casos) {
+      const g = r.accesoGuardado(GUARDADOS, id);
+      assert.equal(g ? g.nombre : null, nombre, String(id));
+    }
+    assert.equal(r.accesoGuardado(null, 'a'), null);
+    assert.equal(r.accesoGuardado({ a: { id: 'a', tipo: 'acceso' } }, 'a'), null);
+  });
+
+  it('la caja toma nombre, icono y color del acceso guardado, y de la dirección solo su lugar y si se ve', () => {
+    const guardados = [{ id: 'correo', tipo: 'acceso', nombre: 'Correo', icono: 'C', color: '#38bdf8', target: 'https://correo', tipo_acceso: 'url' }];
+    const enlace = { id: 'correo', tipo: 'texto', nombre: 'Toca aquí', icono: '👉', color: 'red', target: 'otra', opciones: { texto: 'Toca aquí' }, visible: false, l: 0, t: 5, w: 10 };
+    assert.deepEqual(r.extraSegura(enlace, guardados), { id: 'correo', tipo: 'acceso', nombre: 'Correo', icono: 'C', color: '#38bdf8', visible: false, l: 0, t: 5, w: 10 });
+    const nueva = { id: 'extra-1', tipo: 'acceso', nombre: 'Nueva' };
+    assert.equal(r.extraSegura(nueva, guardados), nueva, 'una caja que no nombra nada guardado se queda como viene');
+    const v = r.parametrosVista('?vista=escena&extras=' + encodeURIComponent(JSON.stringify([enlace, nueva, 5])));
+    assert.deepEqual(r.configVistaEscena(v, guardados).widgets[0].opciones.extras.map((e) => e && e.nombre), ['Correo', 'Nueva', undefined]);
+    assert.deepEqual(r.configVistaEscena(v).widgets[0].opciones.extras, [enlace, nueva, 5], 'sin guardados, nada cambia');
+  });
+});
+
 describe('geometría de las cajas', () => {
   it('la guardada solo vale con sus cuatro números; la vertical se refleja sobre la diagonal', () => {
     const cajas = { 0: { l: 1, t: 2, w: 27.5, h: 17 }, 1: { l: 1, t: 2, w: 3 }, 2: { l: '1', t: 2, w: 3, h: 4 }, 3: null };

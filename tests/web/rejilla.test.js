@@ -396,7 +396,9 @@ describe('barra lateral, vista de escena y almacenamiento', () => {
     await p.close();
   });
 
-  it('en la vista de escena no pide ajustes: arma una escena con la piel que le toca', async () => {
+  it('en la vista de escena arma una escena con la piel que le toca; de los ajustes guardados solo mira los accesos, una vez', async () => {
+    const antes = (await servidor.pedir('GET', '/api/config')).json;
+    await cambiarConfig(servidor, (c) => { c.tema = 'claro'; c.titulo = 'Guardado'; c.widgets = [widget('r', 'reloj', 0, 0, 4, 3)]; });
     const pedidas = [];
     const p = await nav.pagina(1024, 768);
     p.on('request', (r) => { if (r.url().includes('/api/')) pedidas.push(r.url().replace(/^.*\/api\//, '')); });
@@ -415,9 +417,13 @@ describe('barra lateral, vista de escena y almacenamiento', () => {
     assert.equal(r.clases, 'vertical');
     assert.deepEqual(r.widgets, [['escena-vista', 'widget forma-sin_fondo']]);
     assert.equal(r.escena, 1);
+    assert.equal(await p.textContent('#titulo-panel'), 'ZUNEL VIZI');
+    // Dibujada la escena, los sondeos de ajustes ya no salen.
+    await p.evaluate(() => { cargarPanel(true); cargarPanel(); });
     await p.waitForTimeout(300);
-    assert.ok(!pedidas.includes('panel'), 'pidió ' + pedidas.join(', '));
+    assert.deepEqual(pedidas.filter((x) => x === 'panel'), ['panel'], 'pidió ' + pedidas.join(', '));
     assert.ok(pedidas.includes('estado'));
+    await cambiarConfig(servidor, (c) => { c.tema = antes.tema; c.titulo = antes.titulo; });
     await p.close();
   });
 

@@ -7,6 +7,7 @@ function abrirEditorEscena(w) {
   editor = estadoEditor(w, cfg.orientacion);
   editor.w = w;
   editor.listo = false;
+  editor.cargas = 0;
   var capa = document.createElement('div');
   capa.className = 'editor-escena';
   capa.id = 'editor-escena';
@@ -55,7 +56,8 @@ function cargarMarco() {
   editor.arrastre = null;
   if (editor.vertical) { m.classList.add('vertical'); } else { m.classList.remove('vertical'); }
   $('ed-orientacion').textContent = editor.vertical ? 'Ver en horizontal' : 'Ver en vertical';
-  m.onload = function () { prepararMarco(m); };
+  var carga = ++editor.cargas;
+  m.onload = function () { prepararMarco(m, carga); };
   m.src = direccionMarco(editor);
 }
 
@@ -80,12 +82,21 @@ function textoCaja(c) {
   return partes.join(' ');
 }
 
-function prepararMarco(m) {
-  if (!editor || m !== $('ed-marco')) { return; }
+/* La vista de escena se dibuja cuando el programa le contesta, algo después de cargar: hasta entonces se espera. */
+function prepararMarco(m, carga) {
+  if (!editor || m !== $('ed-marco') || carga !== editor.cargas || editor.listo) { return; }
+  var doc, escena;
   try {
-    var doc = m.contentDocument;
-    var escena = doc && doc.querySelector('.escena');
-    if (!escena) { return; }
+    doc = m.contentDocument;
+    escena = doc && doc.querySelector('.escena');
+  } catch (e) {
+    return;
+  }
+  if (!escena) {
+    setTimeout(function () { prepararMarco(m, carga); }, 50);
+    return;
+  }
+  try {
     editor.doc = doc;
     editor.ventana = m.contentWindow;
     editor.escena = escena;

@@ -1,7 +1,7 @@
 // Tarjeta "Conectar el iPad": el QR con la dirección del PC y un código de un solo uso; solo se ve en el propio PC.
 /* global qrcode -- del guion de node-qrcode-generator que va antes en la página */
 
-var emparejar = { datos: null, elegida: '', opciones: '', dibujada: '', timer: null, parado: false };
+var emparejar = { datos: null, elegida: '', opciones: '', dibujada: '', timer: null, parado: false, permitiendo: false };
 
 function programarEmparejar(ms) {
   clearTimeout(emparejar.timer);
@@ -36,6 +36,7 @@ function pintarEmparejar() {
   $('emparejar-sin-red').hidden = lista.length > 0;
   ['qr-emparejar', 'emparejar-camara', 'emparejar-a-mano'].forEach(function (id) { $(id).hidden = lista.length === 0; });
   $('emparejar-elegir').hidden = lista.length < 2;
+  pintarBloqueo(d.pin_bloqueado === true);
   if (!lista.length) { return; }
   if (lista.indexOf(emparejar.elegida) < 0) { emparejar.elegida = lista[0]; }
   var sel = $('emparejar-red');
@@ -59,6 +60,28 @@ function pintarEmparejar() {
   }
 }
 
+/* Al irse el botón de desbloquear, el foco queda en la tarjeta: en el selector de dirección si se ve, si no en el título. */
+function pintarBloqueo(bloqueado) {
+  var caja = $('emparejar-bloqueo');
+  if (caja.hidden === !bloqueado) { return; }
+  var conFoco = caja.contains(document.activeElement);
+  caja.hidden = !bloqueado;
+  if (conFoco) { ($('emparejar-elegir').hidden ? $('emparejar-titulo') : $('emparejar-red')).focus(); }
+}
+
+function permitirPIN() {
+  if (emparejar.permitiendo) { return; }
+  emparejar.permitiendo = true;
+  pedir('POST', '/api/permitir_pin', null, function (d) {
+    emparejar.permitiendo = false;
+    toast((d && d.mensaje) || 'El PIN vuelve a estar permitido.');
+    pedirEmparejar();
+  }, function (d) {
+    emparejar.permitiendo = false;
+    toast((d && d.mensaje) || 'No se pudo volver a permitir el PIN.');
+  });
+}
+
 function ponerTextoSiCambia(el, t) {
   if (el.textContent !== t) { el.textContent = t; }
 }
@@ -72,6 +95,7 @@ function dibujarQR(el, texto) {
 }
 
 function conectarEmparejar() {
+  $('btn-permitir-pin').addEventListener('click', permitirPIN);
   $('emparejar-red').addEventListener('change', function () {
     emparejar.elegida = $('emparejar-red').value;
     if (emparejar.datos) { seccion(pintarEmparejar); }

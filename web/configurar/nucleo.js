@@ -6,6 +6,18 @@ var toastTimer = null;
 
 try { token = localStorage.getItem('vevodivuz_token') || ''; } catch (e) { token = ''; }
 
+/* El panel lee la misma clave: un acceso o una renovación en esta página sirve a las dos. */
+function guardarToken(t) {
+  token = t;
+  try { localStorage.setItem('vevodivuz_token', t); } catch (e) { /* solo en memoria */ }
+}
+
+/* El programa cambia el token compartido de antes por el propio de esta tableta en una cabecera de la respuesta. */
+function renovarToken(x) {
+  var nuevo = x.getResponseHeader('X-Token-Nuevo');
+  if (nuevo && /^[0-9a-f]{64}$/.test(nuevo) && nuevo !== token) { guardarToken(nuevo); }
+}
+
 function $(id) { return document.getElementById(id); }
 
 function escapar(s) {
@@ -24,6 +36,7 @@ function pedir(metodo, ruta, cuerpo, alOk, alError) {
   }
   x.onload = function () {
     if (terminado) { return; }
+    renovarToken(x);
     var data = null;
     try { data = JSON.parse(x.responseText); } catch (e) { data = null; }
     if (x.status >= 200 && x.status <= 299) {
@@ -105,6 +118,7 @@ function cargar() {
     }
     cfg = data;
     mostrarTodo();
+    pedirTabletas();
   }, function (data, estado) {
     if (estado === 401) {
       $('pin-zona').hidden = false;
@@ -117,8 +131,7 @@ function cargar() {
 
 function entrar() {
   pedir('POST', '/api/login', { pin: $('pin-input').value }, function (data) {
-    token = (data && data.token) || '';
-    try { localStorage.setItem('vevodivuz_token', token); } catch (e) { /* solo en memoria */ }
+    guardarToken((data && data.token) || '');
     $('pin-input').value = '';
     cargar();
   }, function (data) {
@@ -152,6 +165,7 @@ function restablecerDiseno() {
 function pedirVersion() {
   var x = new XMLHttpRequest();
   x.onload = function () {
+    renovarToken(x);
     if (x.status !== 200) { return; }
     try {
       var d = JSON.parse(x.responseText);
@@ -184,6 +198,7 @@ function iniciar() {
   conectarGeneral();
   conectarEmparejar();
   conectarCopia();
+  conectarTabletas();
   cargar();
   pedirVersion();
 }

@@ -34,6 +34,14 @@ function guardarAlmacen(clave, valor) {
   try { window.localStorage.setItem(clave, valor); } catch (e) { /* sin almacenamiento */ }
 }
 
+/* El programa cambia el token compartido de antes por el propio de esta tableta en una cabecera de la respuesta. */
+function renovarToken(x) {
+  var nuevo = x.getResponseHeader('X-Token-Nuevo');
+  if (!nuevo || !/^[0-9a-f]{64}$/.test(nuevo) || nuevo === token) { return; }
+  token = nuevo;
+  guardarAlmacen(CLAVE_TOKEN, token);
+}
+
 function pedir(metodo, ruta, cuerpo, alOk, alError) {
   var x = new XMLHttpRequest();
   var terminado = false;
@@ -44,6 +52,7 @@ function pedir(metodo, ruta, cuerpo, alOk, alError) {
   }
   x.onload = function () {
     if (terminado) { return; }
+    renovarToken(x);
     var data = null, json = true;
     try { data = JSON.parse(x.responseText); } catch (e) { json = false; }
     // Un 2xx que no es JSON (un portal cautivo, la página de un proxy) no trae datos: cuenta como fallo.
@@ -122,12 +131,15 @@ function cargarTodo() {
 }
 
 function cargarPanel(periodico) {
+  // La vista de escena se dibuja una vez, cuando el programa dice qué accesos tiene guardados (ver extraSegura).
   if (VISTA_ESCENA) {
-    if (!configActual) {
-      configActual = configVistaEscena(VISTA_ESCENA);
+    if (configActual) { return; }
+    sondear(canalPanel, '/api/panel', function (d) {
+      if (configActual) { return; }
+      configActual = configVistaEscena(VISTA_ESCENA, d.widgets);
       configTexto = JSON.stringify(configActual);
       renderizar();
-    }
+    }, function () {}, periodico);
     return;
   }
   sondear(canalPanel, '/api/panel', function (d) {

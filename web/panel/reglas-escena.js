@@ -45,15 +45,49 @@ function parametrosVista(q) {
   };
 }
 
-/* Los ajustes de una sola escena que la vista de escena pinta sin pedir nada al programa. */
-function configVistaEscena(v) {
+/* El acceso que el programa abre al pulsar una caja con ese id, buscado como lo busca él: en el orden de la lista,
+   un cuadro de acceso o una caja de acceso de una escena. null si ninguno. */
+function accesoGuardado(widgets, id) {
+  if (!Array.isArray(widgets) || typeof id !== 'string') { return null; }
+  for (var i = 0; i < widgets.length; i++) {
+    var w = widgets[i];
+    if (!w || typeof w !== 'object') { continue; }
+    if (w.id === id && w.tipo === 'acceso') { return w; }
+    var extras = w.tipo === 'escena' && w.opciones && typeof w.opciones === 'object' ? w.opciones.extras : null;
+    if (!Array.isArray(extras)) { continue; }
+    for (var k = 0; k < extras.length; k++) {
+      var e = extras[k];
+      if (e && typeof e === 'object' && e.id === id && e.tipo === 'acceso') { return e; }
+    }
+  }
+  return null;
+}
+
+/* La dirección de la vista de escena la puede escribir cualquiera: una caja con el id de un acceso guardado se
+   dibuja con el nombre, el icono y el color de ese acceso, que es lo que se abre al pulsarla. De la dirección
+   solo toma su lugar y si se ve. */
+function extraSegura(e, widgets) {
+  var g = e && typeof e === 'object' ? accesoGuardado(widgets, e.id) : null;
+  if (!g) { return e; }
+  var r = { id: e.id, tipo: 'acceso', nombre: g.nombre, icono: g.icono, color: g.color };
+  ['visible', 'l', 't', 'w', 'h'].forEach(function (k) {
+    if (Object.prototype.hasOwnProperty.call(e, k)) { r[k] = e[k]; }
+  });
+  return r;
+}
+
+/* Los ajustes de una sola escena que pinta la vista de escena; de los guardados (`widgets`) solo se miran los accesos. */
+function configVistaEscena(v, widgets) {
   return {
     titulo: 'ZUNEL VIZI',
     tema: Object.prototype.hasOwnProperty.call(TEMA_ESCENA, v.estilo) ? TEMA_ESCENA[v.estilo] : 'zunel',
     columnas: 16, filas: 11, barra_lateral: false,
     widgets: [{
       id: 'escena-vista', tipo: 'escena', nombre: 'Escena', x: 0, y: 0, w: 16, h: 11, visible: true, forma: 'sin_fondo',
-      opciones: { estilo: v.estilo, cajas: v.cajas, ocultas: v.ocultas, extras: v.extras }
+      opciones: {
+        estilo: v.estilo, cajas: v.cajas, ocultas: v.ocultas,
+        extras: v.extras.map(function (e) { return extraSegura(e, widgets); })
+      }
     }]
   };
 }
@@ -110,7 +144,7 @@ function registroExtra(e) {
 if (typeof module !== 'undefined') {
   module.exports = { // eslint-disable-line no-undef
     ESTILOS_ESCENA: ESTILOS_ESCENA, TEMA_ESCENA: TEMA_ESCENA, estiloEscena: estiloEscena, parametrosVista: parametrosVista,
-    configVistaEscena: configVistaEscena, geometriaGuardada: geometriaGuardada, geometriaExtra: geometriaExtra,
+    configVistaEscena: configVistaEscena, accesoGuardado: accesoGuardado, extraSegura: extraSegura, geometriaGuardada: geometriaGuardada, geometriaExtra: geometriaExtra,
     transponer: transponer, estaOculta: estaOculta, colorSeguro: colorSeguro, registroExtra: registroExtra
   };
 }
