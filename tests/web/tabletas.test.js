@@ -1,6 +1,7 @@
 'use strict';
 // Un token por tableta en Chromium: la renovación del token en las dos páginas y la tarjeta "Tabletas emparejadas",
-// con las rutas nuevas simuladas.
+// con las rutas simuladas y, al final, con las del programa.
+const os = require('node:os');
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { arrancarServidor } = require('../lib/servidor');
@@ -17,7 +18,7 @@ let servidor;
 let nav;
 
 before(async () => {
-  servidor = await arrancarServidor();
+  servidor = await arrancarServidor({ config: { pin: '4321' } });
   nav = await abrirChromium();
 });
 
@@ -36,7 +37,7 @@ const conTokenViejo = (pg) => pg.addInitScript((t) => {
 
 describe('renovación del token', () => {
   /* Cabeceras que no son un token: se ignoran y el viejo sigue yendo en cada petición. */
-  const MALAS = [NUEVO.slice(1), NUEVO + '0', NUEVO.slice(1) + 'g', 'x'.repeat(64), NUEVO + ', ' + NUEVO, 'Bearer ' + NUEVO, NUEVO.slice(0, 32) + ' ' + NUEVO.slice(33)];
+  const MALAS = [NUEVO.toUpperCase(), NUEVO.slice(1), NUEVO + '0', NUEVO.slice(1) + 'g', 'x'.repeat(64), NUEVO + ', ' + NUEVO, 'Bearer ' + NUEVO, NUEVO.slice(0, 32) + ' ' + NUEVO.slice(33)];
 
   /* Llama al `pedir` de la página contra una ruta simulada que contesta con la cabecera que toque. */
   async function probar(p) {
@@ -220,11 +221,22 @@ describe('tarjeta "Tabletas emparejadas"', () => {
   });
 });
 
-describe('la tarjeta no se ve sin la ruta', () => {
-  it('un programa que aún no tiene "/api/tabletas" deja la tarjeta oculta y la página sin errores', async () => {
+describe('con el programa de verdad', () => {
+  it('la tarjeta lista lo que el programa empareja y "Desconectar" lo saca de verdad', async () => {
     const p = await abrirConfigurar(nav, servidor.url);
-    await esperar(() => p.evaluate(() => tabletas.timer !== null), 5000, 'la pregunta');
-    assert.equal(await p.isVisible('#tabletas'), false);
+    await p.waitForSelector('#tabletas', { state: 'visible' });
+    assert.equal(await p.isVisible('#tabletas-vacia'), true);
+    const ua = { 'User-Agent': 'Mozilla/5.0 (iPad; CPU OS 9_3_5 like Mac OS X) AppleWebKit/601.1.46 Mobile/13G36 Safari/601.1' };
+    const login = await servidor.pedir('POST', '/api/login', { pin: '4321' }, ua);
+    assert.equal(login.estado, 200);
+    await p.reload();
+    await p.waitForSelector('#tabletas-lista > li');
+    assert.match(await p.textContent('#tabletas-lista > li'), /iPad/);
+    await p.getByRole('button', { name: 'Desconectar iPad' }).click();
+    await p.waitForSelector('#tabletas-vacia', { state: 'visible' });
+    // Desde el bucle, el nombre del PC con un dominio detrás cuenta como una tableta más.
+    const comoTableta = { Host: os.hostname().split('.')[0] + '.lan', 'X-Token': login.json.token };
+    assert.equal((await servidor.pedir('GET', '/api/panel', undefined, comoTableta)).estado, 401);
     assert.deepEqual(p.errores, []);
     await p.close();
   });
