@@ -37,8 +37,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Una respuesta parada este tiempo cuenta como ociosa cuando faltan conexiones.
-constexpr auto kAtascada = 1s;
 // Tras rechazar sin leer el cuerpo, lo que aún llegue se tira durante este rato.
 constexpr auto kDescarte = 2s;
 // Cada cuánto se mira si las conexiones bajaron tras una avalancha.
@@ -164,25 +162,21 @@ struct Registro {
     quitar(p);
   }
 
-  static bool ociosa(const Puesto& p, Reloj::time_point ahora) {
-    return p.fase == Fase::esperando || (p.fase == Fase::escribiendo && ahora - p.desde >= kAtascada);
-  }
-
-  // Con mu tomado: la que más lleva esperando petición o con la respuesta
-  // parada; nada si todas trabajan.
-  Puesto* masOciosa(Reloj::time_point ahora) {
+  // Con mu tomado: la que más lleva esperando petición o con la respuesta sin
+  // avanzar; nada si todas están en un manejador. Una respuesta que avanza
+  // acaba de moverse y queda detrás de todas las paradas.
+  Puesto* masOciosa() {
     Puesto* e = esperando.empty() ? nullptr : esperando.front();
     Puesto* w = escribiendo.empty() ? nullptr : escribiendo.front();
-    if (w && !ociosa(*w, ahora)) w = nullptr;
     if (!e || !w) return e ? e : w;
     return w->desde < e->desde ? w : e;
   }
 
   // Con mu tomado: lo mismo entre las de una dirección, que son pocas.
-  static Puesto* masOciosaDe(const std::list<Puesto*>& suyas, Reloj::time_point ahora) {
+  static Puesto* masOciosaDe(const std::list<Puesto*>& suyas) {
     Puesto* mejor = nullptr;
     for (Puesto* p : suyas)
-      if (ociosa(*p, ahora) && (!mejor || p->desde < mejor->desde)) mejor = p;
+      if (p->fase != Fase::ocupada && (!mejor || p->desde < mejor->desde)) mejor = p;
     return mejor;
   }
 };
@@ -240,8 +234,6 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     asio::post(stream_.get_executor(), [self = shared_from_this()] { self->cerrar(); });
   }
 
-  Puesto& puesto() { return puesto_; }
-
  private:
   void leer() {
     if (cerrada_) return;
@@ -296,7 +288,12 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     reg_.cambiar(puesto_, Fase::ocupada);
     pet_.cuerpo = std::move(parser_->get().body().datos);
     Peticion p = std::move(pet_);
-    if (bloquea_ && bloquea_(p)) {
+    bool aparte = false;
+    try {
+      aparte = bloquea_ && bloquea_(p);
+    } catch (...) {
+    }
+    if (aparte) {
       asio::post(trabajadores_, [self = shared_from_this(), p = std::move(p)] {
         try {
           Respuesta r = atenderSinExcepciones(self->h_, p);
@@ -317,12 +314,16 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     if (cerrada_) return;
     resp_ = std::move(r);
     bool cabecera = parser_ && parser_->is_header_done();
-    res_.emplace(static_cast<http::status>(resp_.estado), cabecera ? parser_->get().version() : 11);
-    for (auto& [k, v] : resp_.cabeceras) res_->insert(k, v);
-    std::string_view bytes = resp_.bytes();
-    res_->body() = {bytes.data(), bytes.size()};
-    res_->keep_alive(cabecera && parser_->get().keep_alive() && !cerrarTras);
-    res_->prepare_payload();
+    try {
+      res_.emplace(static_cast<http::status>(resp_.estado), cabecera ? parser_->get().version() : 11);
+      for (auto& [k, v] : resp_.cabeceras) res_->insert(k, v);
+      std::string_view bytes = resp_.bytes();
+      res_->body() = {bytes.data(), bytes.size()};
+      res_->keep_alive(cabecera && parser_->get().keep_alive() && !cerrarTras);
+      res_->prepare_payload();  // lanza con un cuerpo en un 204 o un 304
+    } catch (...) {
+      return cerrar();
+    }
     if (cabecera && parser_->get().method() == http::verb::head) res_->body() = {};  // la longitud queda en la cabecera
     serializador_.emplace(*res_);
     finEscritura_ = Reloj::now() + op_.escritura;
@@ -462,8 +463,8 @@ struct Servidor::Impl {
     });
   }
 
-  // A tope se hace sitio cerrando la más ociosa; si todas trabajan, el cliente
-  // nuevo espera a otra vez. Un cliente con todas sus conexiones hace sitio
+  // A tope se hace sitio cerrando la más ociosa; si todas están en un
+  // manejador, el cliente nuevo espera a otra vez. Un cliente con todas sus conexiones hace sitio
   // cerrando la más ociosa de las suyas: así no echa a nadie más y, si es
   // alguien legítimo tras un vecino del mismo /64, entra igual.
   void admitir(tcp::socket s) {
@@ -474,14 +475,13 @@ struct Servidor::Impl {
     std::shared_ptr<Sesion> fuera;
     {
       std::lock_guard lock(reg.mu);
-      auto ahora = Reloj::now();
       auto suyas = clave ? reg.porDireccion.find(*clave) : reg.porDireccion.end();
       Puesto* victima = nullptr;
       if (op.porDireccion && suyas != reg.porDireccion.end() && suyas->second.size() >= op.porDireccion) {
-        victima = Registro::masOciosaDe(suyas->second, ahora);
+        victima = Registro::masOciosaDe(suyas->second);
         if (!victima) return;
       } else if (reg.abiertas >= tope) {
-        victima = reg.masOciosa(ahora);
+        victima = reg.masOciosa();
         if (!victima) return;
       }
       if (victima) fuera = desalojar(*victima);
@@ -505,7 +505,7 @@ struct Servidor::Impl {
     std::shared_ptr<Sesion> fuera;
     {
       std::lock_guard lock(reg.mu);
-      if (Puesto* p = reg.masOciosa(Reloj::now())) fuera = desalojar(*p);
+      if (Puesto* p = reg.masOciosa()) fuera = desalojar(*p);
     }
     if (fuera) fuera->cerrarLuego();
     ++fallosSeguidos;
