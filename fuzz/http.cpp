@@ -28,7 +28,7 @@ zv::Rutas& rutas() {
 }
 
 // La respuesta como la prepara la sesión, escrita y leída de nuevo por Beast.
-void responder(const http::request_header<>& req, zv::Respuesta r) {
+void responder(const http::request<zv::CuerpoAcotado>& req, zv::Respuesta r) {
   EXIGIR(r.estado >= 100 && r.estado <= 599);
   http::response<http::string_body> res{static_cast<http::status>(r.estado), req.version()};
   for (auto& [k, v] : r.cabeceras) res.insert(k, v);
