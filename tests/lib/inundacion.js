@@ -143,6 +143,7 @@ function lanzarInundacion(tableta, puerto, host, zona) {
   const p = spawn('ip', ['netns', 'exec', tableta.nombre, process.execPath, __filename,
     JSON.stringify({ puerto, host, zona })], { stdio: ['pipe', 'pipe', 'inherit'] });
   const fin = new Promise((r) => p.once('exit', r));
+  p.stdin.on('error', () => {});  // si terminó antes de tiempo, la orden se rechaza abajo
   const lineas = readline.createInterface({ input: p.stdout });
   const esperando = [];
   lineas.on('line', (l) => { const e = esperando.shift(); if (e) e(JSON.parse(l)); });
