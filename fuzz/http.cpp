@@ -1,7 +1,8 @@
 // Bytes crudos de una conexión: el analizador de Beast con los topes del
-// servidor, la misma conversión a Peticion, la tabla de rutas del programa y la
-// respuesta escrita como la escribe la sesión. Varias peticiones seguidas en la
-// misma conexión se atienden una tras otra.
+// servidor, la misma conversión a Peticion, la previa de la tabla de rutas con
+// las cabeceras y luego la petición entera, y la respuesta escrita como la
+// escribe la sesión. Varias peticiones seguidas en la misma conexión se
+// atienden una tras otra.
 #include <cstdint>
 #include <limits>
 #include <sstream>
@@ -20,7 +21,6 @@ namespace http = beast::http;
 namespace {
 
 const zv::OpcionesServidor kOpciones;
-constexpr std::size_t kTrozo = 16384;
 
 zv::Rutas& rutas() {
   static zv::Rutas r = zv::construirRutas(8765);
@@ -28,11 +28,11 @@ zv::Rutas& rutas() {
 }
 
 // La respuesta como la prepara la sesión, escrita y leída de nuevo por Beast.
-void responder(const http::request<http::buffer_body>& req, zv::Respuesta r) {
+void responder(const http::request<zv::CuerpoAcotado>& req, zv::Respuesta r) {
   EXIGIR(r.estado >= 100 && r.estado <= 599);
   http::response<http::string_body> res{static_cast<http::status>(r.estado), req.version()};
   for (auto& [k, v] : r.cabeceras) res.insert(k, v);
-  res.body() = std::move(r.cuerpo);
+  res.body() = std::string(r.bytes());
   res.keep_alive(req.keep_alive());
   res.prepare_payload();
   bool cabeza = req.method() == http::verb::head;
@@ -74,29 +74,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
   conexion.close_remote();  // tras los bytes, el cliente cierra
   beast::flat_buffer buf;
   boost::asio::ip::tcp::endpoint remoto(boost::asio::ip::make_address("127.0.0.1"), 50000);
-  auto trozo = std::make_unique<char[]>(kTrozo);
 
   for (int atendidas = 0; atendidas < 32; ++atendidas) {
-    http::request_parser<http::buffer_body> parser;
+    http::request_parser<zv::CuerpoAcotado> parser;
     parser.header_limit(static_cast<std::uint32_t>(kOpciones.maxCabecera));
     parser.body_limit(std::numeric_limits<std::uint64_t>::max());
     beast::error_code ec;
     http::read_header(conexion, buf, parser, ec);
-    std::string cuerpo;
-    while (!ec && !parser.is_done()) {
-      parser.get().body().data = trozo.get();
-      parser.get().body().size = kTrozo;
-      http::read(conexion, buf, parser, ec);
-      if (ec == http::error::need_buffer) ec = {};
-      std::size_t leidos = kTrozo - parser.get().body().size;
-      if (cuerpo.size() < kOpciones.maxCuerpo) cuerpo.append(trozo.get(), std::min(leidos, kOpciones.maxCuerpo - cuerpo.size()));
-    }
     if (ec) break;  // la sesión responde 400 o 431 con un texto fijo, o cierra
-    const auto& req = parser.get();
-    zv::Peticion p = zv::aPeticion(req, std::move(cuerpo), remoto);
+    zv::Peticion p = zv::aPeticion(parser.get(), {}, remoto);
+    zv::Previa previa = rutas().previa(p);
+    if (previa.rechazo) {
+      responder(parser.get(), std::move(*previa.rechazo));
+      if (!parser.is_done() || !parser.get().keep_alive()) break;  // con cuerpo sin leer, la sesión cierra
+      continue;
+    }
+    parser.get().body().tope = previa.maxCuerpo ? std::min(previa.maxCuerpo, kOpciones.maxCuerpo) : kOpciones.maxCuerpo;
+    if (!parser.is_done()) http::read(conexion, buf, parser, ec);
+    if (ec) break;
+    EXIGIR(parser.get().body().datos.size() <= parser.get().body().tope);
+    p.cuerpo = std::move(parser.get().body().datos);
     // Sin el try de la sesión: una excepción que saliera de un manejador se ve aquí.
-    responder(req, rutas().atender(p));
-    if (!req.keep_alive()) break;
+    responder(parser.get(), rutas().atender(p));
+    if (!parser.get().keep_alive()) break;
   }
   return 0;
 }

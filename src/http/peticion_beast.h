@@ -1,12 +1,18 @@
 #pragma once
 // De una petición ya leída por Beast a `Peticion`: la usa el servidor y también
 // las pruebas que pasan bytes crudos por el mismo analizador, sin socket.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/buffers_range.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/optional.hpp>
 
 #include "http/http.h"
 
@@ -31,6 +37,39 @@ inline std::string decodificarPorcentajes(std::string_view s) {
   }
   return r;
 }
+
+// Cuerpo de petición para el analizador de Beast: guarda hasta `tope` bytes y
+// lee el resto sin guardarlo ni copiarlo.
+struct CuerpoAcotado {
+  struct value_type {
+    std::string datos;
+    std::size_t tope = 0;
+  };
+  class reader {
+   public:
+    template <bool esPeticion, class Campos>
+    reader(boost::beast::http::header<esPeticion, Campos>&, value_type& c) : c_(c) {}
+    void init(const boost::optional<std::uint64_t>& largo, boost::beast::error_code& ec) {
+      ec = {};
+      if (largo) c_.datos.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*largo, c_.tope)));
+    }
+    template <class Buffers>
+    std::size_t put(const Buffers& trozos, boost::beast::error_code& ec) {
+      ec = {};
+      std::size_t n = 0;
+      for (auto t : boost::beast::buffers_range_ref(trozos)) {
+        n += t.size();
+        std::size_t cabe = c_.tope - std::min(c_.tope, c_.datos.size());
+        c_.datos.append(static_cast<const char*>(t.data()), std::min(cabe, t.size()));
+      }
+      return n;
+    }
+    void finish(boost::beast::error_code& ec) { ec = {}; }
+
+   private:
+    value_type& c_;
+  };
+};
 
 template <class Req>
 Peticion aPeticion(const Req& req, std::string cuerpo, const boost::asio::ip::tcp::endpoint& remoto) {

@@ -20,7 +20,7 @@ Manejador servirArchivo(std::string nombre, std::string tipo) {
     }
     r.poner("Content-Type", tipo);
     r.poner("Cache-Control", "no-cache");
-    r.cuerpo.assign(reinterpret_cast<const char*>(a->datos), a->largo);
+    r.fijo = std::string_view(reinterpret_cast<const char*>(a->datos), a->largo);
     return r;
   };
 }
@@ -70,7 +70,7 @@ Manejador servirArchivoPorTrozos(std::string nombre, std::string tipo) {
     r.poner("Accept-Ranges", "bytes");
     auto rango = rangoPedido(p.cabecera("Range"), todo.size());
     if (!rango) {
-      r.cuerpo = todo;
+      r.fijo = todo;
       return r;
     }
     if (rango->first > rango->second) {
@@ -81,7 +81,7 @@ Manejador servirArchivoPorTrozos(std::string nombre, std::string tipo) {
     r.estado = 206;
     r.poner("Content-Range", "bytes " + std::to_string(rango->first) + "-" + std::to_string(rango->second) + "/" +
                                  std::to_string(todo.size()));
-    r.cuerpo = todo.substr(rango->first, rango->second - rango->first + 1);
+    r.fijo = todo.substr(rango->first, rango->second - rango->first + 1);
     return r;
   };
 }

@@ -1,12 +1,15 @@
 #include "http/servidor.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <list>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/bind_executor.hpp>
@@ -29,18 +32,153 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+using Reloj = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 namespace {
 
+// Tras rechazar sin leer el cuerpo, lo que aún llegue se tira durante este rato.
+constexpr auto kDescarte = 2s;
+// Cada cuánto se mira si las conexiones bajaron tras una avalancha.
+constexpr auto kCadaMemoria = 3s;
+constexpr std::size_t kAvalancha = 64;
+// Búfer de envío de cada conexión: sin tope, el sistema le da megas a una
+// respuesta que nadie lee, y su avance solo se vería a saltos de megas.
+constexpr int kEnvio = 64 * 1024;
+
 class Sesion;
 
-// Las conexiones abiertas y, en orden, las que esperan una petición: a tope,
-// la que lleva más tiempo esperando deja su sitio a un cliente nuevo.
+// Un cliente para el tope por dirección: la IPv4 entera (también mapeada en
+// IPv6) y la IPv6 por su /64, que quien tiene una tiene millones.
+using Clave = std::array<std::uint8_t, 16>;
+struct HashClave {
+  std::size_t operator()(const Clave& c) const noexcept {
+    std::uint64_t a, b;
+    std::memcpy(&a, c.data(), 8);
+    std::memcpy(&b, c.data() + 8, 8);
+    return std::hash<std::uint64_t>{}(a * 0x9E3779B97F4A7C15ull ^ b);
+  }
+};
+
+// Nada para el bucle local: el propio PC no tiene tope.
+std::optional<Clave> claveDe(const asio::ip::address& ip) {
+  if (ip.is_v4()) {
+    if (ip.to_v4().is_loopback()) return std::nullopt;
+    return asio::ip::make_address_v6(asio::ip::v4_mapped, ip.to_v4()).to_bytes();
+  }
+  auto v6 = ip.to_v6();
+  if (v6.is_v4_mapped()) return claveDe(asio::ip::make_address_v4(asio::ip::v4_mapped, v6));
+  if (v6.is_loopback()) return std::nullopt;
+  Clave c = v6.to_bytes();
+  std::fill(c.begin() + 8, c.end(), std::uint8_t{0});
+  return c;
+}
+
+enum class Fase { ocupada, esperando, escribiendo };
+
+// Lo que el registro sabe de una sesión; todo bajo Registro::mu.
+struct Puesto {
+  std::weak_ptr<Sesion> sesion;
+  Fase fase = Fase::ocupada;
+  Reloj::time_point desde;  // empezó a esperar o su respuesta avanzó por última vez
+  bool retirado = false;    // desalojada o cerrada: ya no vuelve a ninguna lista
+  std::optional<std::list<Puesto*>::iterator> enFase, enTodas, enSuyas;
+  std::list<Puesto*>* suyas = nullptr;
+  Clave clave{};
+};
+
+// Las conexiones abiertas, las que esperan petición y las que escriben, cada
+// lista por orden de su último movimiento; y las de cada dirección. A tope, la
+// más ociosa deja su sitio: mover una sesión o elegirla no recorre nada.
 struct Registro {
   std::mutex mu;
-  std::list<std::weak_ptr<Sesion>> esperando;
-  std::list<std::weak_ptr<Sesion>> todas;
+  std::list<Puesto*> todas, esperando, escribiendo;
+  std::unordered_map<Clave, std::list<Puesto*>, HashClave> porDireccion;
   std::atomic<std::size_t> abiertas{0};
+
+  std::list<Puesto*>* lista(Fase f) {
+    if (f == Fase::esperando) return &esperando;
+    if (f == Fase::escribiendo) return &escribiendo;
+    return nullptr;
+  }
+
+  // Entra ya esperando petición: a tope, las que nunca pidieron nada salen en el
+  // orden en que llegaron.
+  void alta(Puesto& p, const std::optional<Clave>& clave) {
+    std::lock_guard lock(mu);
+    p.enTodas = todas.insert(todas.end(), &p);
+    poner(p, Fase::esperando);
+    if (!clave) return;
+    p.clave = *clave;
+    p.suyas = &porDireccion[*clave];
+    p.enSuyas = p.suyas->insert(p.suyas->end(), &p);
+  }
+
+  void baja(Puesto& p) {
+    std::lock_guard lock(mu);
+    quitar(p);
+    if (p.enTodas) todas.erase(*p.enTodas);
+    p.enTodas.reset();
+  }
+
+  void cambiar(Puesto& p, Fase f) {
+    std::lock_guard lock(mu);
+    if (!p.retirado && p.fase != f) poner(p, f);
+  }
+
+  // Con mu tomado.
+  void poner(Puesto& p, Fase f) {
+    if (p.enFase) lista(p.fase)->erase(*p.enFase);
+    p.enFase.reset();
+    p.fase = f;
+    p.desde = Reloj::now();
+    if (auto* l = lista(f)) p.enFase = l->insert(l->end(), &p);
+  }
+
+  // La respuesta avanzó: al final de las que escriben.
+  void avance(Puesto& p) {
+    std::lock_guard lock(mu);
+    if (p.retirado || p.fase != Fase::escribiendo || !p.enFase) return;
+    p.desde = Reloj::now();
+    escribiendo.splice(escribiendo.end(), escribiendo, *p.enFase);
+  }
+
+  // Con mu tomado: la sesión sale de las listas de ociosas y de su dirección.
+  void quitar(Puesto& p) {
+    p.retirado = true;
+    if (p.enFase) lista(p.fase)->erase(*p.enFase);
+    p.enFase.reset();
+    p.fase = Fase::ocupada;
+    if (p.enSuyas) {
+      p.suyas->erase(*p.enSuyas);
+      if (p.suyas->empty()) porDireccion.erase(p.clave);
+    }
+    p.enSuyas.reset();
+    p.suyas = nullptr;
+  }
+
+  void retirar(Puesto& p) {
+    std::lock_guard lock(mu);
+    quitar(p);
+  }
+
+  // Con mu tomado: la que más lleva esperando petición o con la respuesta sin
+  // avanzar; nada si todas están en un manejador. Una respuesta que avanza
+  // acaba de moverse y queda detrás de todas las paradas.
+  Puesto* masOciosa() {
+    Puesto* e = esperando.empty() ? nullptr : esperando.front();
+    Puesto* w = escribiendo.empty() ? nullptr : escribiendo.front();
+    if (!e || !w) return e ? e : w;
+    return w->desde < e->desde ? w : e;
+  }
+
+  // Con mu tomado: lo mismo entre las de una dirección, que son pocas.
+  static Puesto* masOciosaDe(const std::list<Puesto*>& suyas) {
+    Puesto* mejor = nullptr;
+    for (Puesto* p : suyas)
+      if (p->fase != Fase::ocupada && (!mejor || p->desde < mejor->desde)) mejor = p;
+    return mejor;
+  }
 };
 
 Respuesta atenderSinExcepciones(const Manejador& h, const Peticion& p) {
@@ -51,30 +189,43 @@ Respuesta atenderSinExcepciones(const Manejador& h, const Peticion& p) {
   }
 }
 
+Previa previaSinExcepciones(const Previo& previo, const Peticion& p) {
+  if (!previo) return {};
+  try {
+    return previo(p);
+  } catch (...) {
+    Previa r;
+    r.rechazo = errorResp(500, "interno", "Error interno del servidor.");
+    return r;
+  }
+}
+
 // Una conexión: leer, atender, escribir y vuelta a leer, todo en su strand.
 class Sesion : public std::enable_shared_from_this<Sesion> {
  public:
-  Sesion(tcp::socket s, const OpcionesServidor& op, const Manejador& h, const Bloquea& bloquea,
-         asio::thread_pool& trabajadores, Registro& reg)
-      : stream_(std::move(s)), op_(op), h_(h), bloquea_(bloquea), trabajadores_(trabajadores), reg_(reg) {
+  Sesion(tcp::socket s, tcp::endpoint remoto, const OpcionesServidor& op, const Manejador& h, const Bloquea& bloquea,
+         const Previo& previo, asio::thread_pool& trabajadores, Registro& reg)
+      : stream_(std::move(s)),
+        buf_(op.maxCabecera + 65536),
+        remoto_(remoto),
+        op_(op),
+        h_(h),
+        bloquea_(bloquea),
+        previo_(previo),
+        trabajadores_(trabajadores),
+        reg_(reg) {
     ++reg_.abiertas;
+    beast::error_code ec;
+    stream_.socket().set_option(asio::socket_base::send_buffer_size(kEnvio), ec);
   }
   ~Sesion() {
-    std::lock_guard lock(reg_.mu);
-    if (esperando_) reg_.esperando.erase(posEspera_);
-    if (enTodas_) reg_.todas.erase(posTodas_);
+    reg_.baja(puesto_);
     --reg_.abiertas;
   }
 
-  void iniciar() {
-    {
-      std::lock_guard lock(reg_.mu);
-      posTodas_ = reg_.todas.insert(reg_.todas.end(), weak_from_this());
-      enTodas_ = true;
-    }
-    beast::error_code ec;
-    remoto_ = stream_.socket().remote_endpoint(ec);
-    if (ec) return;
+  void iniciar(const std::optional<Clave>& clave) {
+    puesto_.sesion = weak_from_this();
+    reg_.alta(puesto_, clave);
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->leer(); });
   }
 
@@ -83,35 +234,32 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     asio::post(stream_.get_executor(), [self = shared_from_this()] { self->cerrar(); });
   }
 
-  // Con reg_.mu tomado: sale de la lista de espera sin tocar el candado.
-  void olvidarEsperaSinCandado() { esperando_ = false; }
-
  private:
-  void marcarEspera(bool si) {
-    std::lock_guard lock(reg_.mu);
-    if (si == esperando_) return;
-    if (si) posEspera_ = reg_.esperando.insert(reg_.esperando.end(), weak_from_this());
-    else reg_.esperando.erase(posEspera_);
-    esperando_ = si;
-  }
-
   void leer() {
     if (cerrada_) return;
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(op_.maxCabecera));
     parser_->body_limit((std::numeric_limits<std::uint64_t>::max)());  // lo que pase del tope se descarta
-    cuerpo_.clear();
-    marcarEspera(true);
+    reg_.cambiar(puesto_, Fase::esperando);
     stream_.expires_after(op_.lectura);  // plazo absoluto para la petición entera
     http::async_read_header(stream_, buf_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->alLeerCabecera(ec); });
   }
 
+  // Con las cabeceras se decide si la petición sigue: un rechazo sale sin leer el
+  // cuerpo (y sin "100 Continue"), y si no, cuánto cuerpo se guarda.
   void alLeerCabecera(beast::error_code ec) {
     if (ec) return falloLectura(ec);
-    if (parser_->get()[http::field::expect] == "100-continue" && !parser_->is_done()) {
+    pet_ = aPeticion(parser_->get(), {}, remoto_);
+    Previa previa = previaSinExcepciones(previo_, pet_);
+    bool conCuerpo = !parser_->is_done();
+    if (previa.rechazo) return escribir(std::move(*previa.rechazo), conCuerpo);
+    auto& cuerpo = parser_->get().body();
+    cuerpo.tope = previa.maxCuerpo ? std::min(previa.maxCuerpo, op_.maxCuerpo) : op_.maxCuerpo;
+    if (conCuerpo && parser_->get()[http::field::expect] == "100-continue") {
       continuar_.emplace(http::status::continue_, 11);
       http::async_write(stream_, *continuar_, [self = shared_from_this()](beast::error_code e, std::size_t) {
+        self->continuar_.reset();
         if (e) return self->cerrar();
         self->leerCuerpo();
       });
@@ -120,25 +268,15 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     leerCuerpo();
   }
 
-  // Guarda hasta maxCuerpo bytes y lee el resto sin guardarlo: un cuerpo enorme
-  // llega al manejador cortado, como cuando él lee con su propio tope.
   void leerCuerpo() {
     if (parser_->is_done()) return atender();
-    if (!trozo_) trozo_ = std::make_unique<char[]>(kTrozo);
-    parser_->get().body().data = trozo_.get();
-    parser_->get().body().size = kTrozo;
     http::async_read(stream_, buf_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec == http::error::need_buffer) ec = {};
       if (ec) return self->falloLectura(ec);
-      std::size_t n = kTrozo - self->parser_->get().body().size;
-      auto& c = self->cuerpo_;
-      if (c.size() < self->op_.maxCuerpo) c.append(self->trozo_.get(), std::min(n, self->op_.maxCuerpo - c.size()));
-      self->leerCuerpo();
+      self->atender();
     });
   }
 
   void falloLectura(beast::error_code ec) {
-    marcarEspera(false);
     if (ec == http::error::header_limit) return responderError(431, "Cabeceras demasiado grandes");
     if (ec.category() == http::make_error_code(http::error::bad_target).category() && ec != http::error::end_of_stream &&
         ec != http::error::partial_message)
@@ -147,77 +285,137 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   }
 
   void atender() {
-    marcarEspera(false);
-    trozo_.reset();
-    Peticion p = aPeticion(parser_->get(), std::move(cuerpo_), remoto_);
-    if (bloquea_ && bloquea_(p)) {
+    reg_.cambiar(puesto_, Fase::ocupada);
+    pet_.cuerpo = std::move(parser_->get().body().datos);
+    Peticion p = std::move(pet_);
+    bool aparte = false;
+    try {
+      aparte = bloquea_ && bloquea_(p);
+    } catch (...) {
+    }
+    if (aparte) {
       asio::post(trabajadores_, [self = shared_from_this(), p = std::move(p)] {
-        Respuesta r = atenderSinExcepciones(self->h_, p);
-        asio::post(self->stream_.get_executor(),
-                   [self, r = std::move(r)]() mutable { self->escribir(std::move(r)); });
+        try {
+          Respuesta r = atenderSinExcepciones(self->h_, p);
+          asio::post(self->stream_.get_executor(),
+                     [self, r = std::move(r)]() mutable { self->escribir(std::move(r)); });
+        } catch (...) {
+          // Sin memoria ni para responder: al soltar `self` la conexión se cierra.
+        }
       });
       return;
     }
     escribir(atenderSinExcepciones(h_, p));
   }
 
-  void escribir(Respuesta&& r) {
+  // La respuesta sale a pasos: cada paso que avanza renueva el plazo sin avance,
+  // dentro del plazo de la respuesta entera. Los bytes de `resp_` no se copian.
+  void escribir(Respuesta&& r, bool cerrarTras = false) {
     if (cerrada_) return;
-    const auto& req = parser_->get();
-    res_.emplace(static_cast<http::status>(r.estado), req.version());
-    for (auto& [k, v] : r.cabeceras) res_->insert(k, v);
-    res_->body() = std::move(r.cuerpo);
-    res_->keep_alive(req.keep_alive());
-    res_->prepare_payload();
-    if (req.method() == http::verb::head) res_->body().clear();  // la longitud queda en la cabecera
-    stream_.expires_after(op_.escritura);
-    http::async_write(stream_, *res_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      bool seguir = !ec && self->res_->keep_alive();
-      self->res_.reset();
-      if (seguir) self->leer();
-      else self->cerrar();
+    resp_ = std::move(r);
+    bool cabecera = parser_ && parser_->is_header_done();
+    try {
+      res_.emplace(static_cast<http::status>(resp_.estado), cabecera ? parser_->get().version() : 11);
+      for (auto& [k, v] : resp_.cabeceras) res_->insert(k, v);
+      std::string_view bytes = resp_.bytes();
+      res_->body() = {bytes.data(), bytes.size()};
+      res_->keep_alive(cabecera && parser_->get().keep_alive() && !cerrarTras);
+      res_->prepare_payload();  // lanza con un cuerpo en un 204 o un 304
+    } catch (...) {
+      return cerrar();
+    }
+    if (cabecera && parser_->get().method() == http::verb::head) res_->body() = {};  // la longitud queda en la cabecera
+    serializador_.emplace(*res_);
+    finEscritura_ = Reloj::now() + op_.escritura;
+    reg_.cambiar(puesto_, Fase::escribiendo);
+    escribirPaso();
+  }
+
+  void escribirPaso() {
+    auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(finEscritura_ - Reloj::now());
+    if (resto <= 0ms) return cerrar();
+    stream_.expires_after(std::min(op_.sinAvance, resto));
+    http::async_write_some(stream_, *serializador_, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      self->alEscribir(ec, n);
     });
   }
 
+  void alEscribir(beast::error_code ec, std::size_t n) {
+    if (ec) return cerrar();
+    if (!serializador_->is_done()) {
+      if (n) reg_.avance(puesto_);
+      return escribirPaso();
+    }
+    bool seguir = res_->keep_alive();
+    serializador_.reset();
+    res_.reset();
+    resp_ = {};
+    if (seguir) leer();
+    else terminar();
+  }
+
   void responderError(int estado, const char* texto) {
-    res_.emplace(static_cast<http::status>(estado), 11);
-    res_->set(http::field::content_type, "text/plain; charset=utf-8");
-    res_->set(http::field::connection, "close");
-    res_->set("X-Content-Type-Options", "nosniff");
-    res_->body() = std::string(texto) + "\n";
-    res_->prepare_payload();
-    stream_.expires_after(op_.escritura);
-    http::async_write(stream_, *res_, [self = shared_from_this()](beast::error_code, std::size_t) { self->cerrar(); });
+    Respuesta r;
+    r.estado = estado;
+    r.poner("Content-Type", "text/plain; charset=utf-8");
+    r.poner("X-Content-Type-Options", "nosniff");
+    r.cuerpo = std::string(texto) + "\n";
+    escribir(std::move(r), true);
+  }
+
+  // Cierre ordenado: fin de envío y, un rato, se lee y se tira lo que el cliente
+  // aún mande. Cerrar con datos sin leer manda un RST, y el cliente puede perder
+  // la respuesta que ya le llegó.
+  void terminar() {
+    if (cerrada_) return;
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (ec) return cerrar();
+    parser_.reset();
+    buf_.clear();
+    reg_.cambiar(puesto_, Fase::esperando);
+    stream_.expires_after(kDescarte);
+    descartar();
+  }
+
+  void descartar() {
+    // Se lee en el búfer de la conexión sin confirmar nada: se pisa cada vez.
+    stream_.async_read_some(buf_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->cerrar();
+      self->descartar();
+    });
   }
 
   void cerrar() {
     if (cerrada_) return;
     cerrada_ = true;
-    marcarEspera(false);
+    reg_.retirar(puesto_);
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
     stream_.close();
   }
 
-  static constexpr std::size_t kTrozo = 16384;
+  using Cuerpo = http::span_body<const char>;
 
   beast::tcp_stream stream_;
   beast::flat_buffer buf_;
   tcp::endpoint remoto_;
-  std::optional<http::request_parser<http::buffer_body>> parser_;
+  std::optional<http::request_parser<CuerpoAcotado>> parser_;
+  Peticion pet_;  // las cabeceras, mientras se lee el cuerpo
   std::optional<http::response<http::empty_body>> continuar_;
-  std::optional<http::response<http::string_body>> res_;
-  std::unique_ptr<char[]> trozo_;
-  std::string cuerpo_;
+  Respuesta resp_;  // dueña de los bytes que se envían
+  std::optional<http::response<Cuerpo>> res_;
+  std::optional<http::response_serializer<Cuerpo>> serializador_;
+  Reloj::time_point finEscritura_;
   bool cerrada_ = false;
 
   const OpcionesServidor& op_;
   const Manejador& h_;
   const Bloquea& bloquea_;
+  const Previo& previo_;
   asio::thread_pool& trabajadores_;
   Registro& reg_;
-  bool esperando_ = false, enTodas_ = false;  // bajo reg_.mu
-  std::list<std::weak_ptr<Sesion>>::iterator posEspera_, posTodas_;
+  Puesto puesto_;
 };
 
 std::size_t hilosPorDefecto() { return std::max<std::size_t>(2, std::thread::hardware_concurrency()); }
@@ -238,6 +436,8 @@ struct Servidor::Impl {
   asio::strand<asio::io_context::executor_type> hebra{asio::make_strand(ioc)};
   tcp::acceptor aceptor{hebra};
   asio::steady_timer pausa{hebra};
+  asio::steady_timer memoria{hebra};
+  std::size_t pico = 0;  // conexiones abiertas a la vez desde la última devolución de memoria
   int fallosSeguidos = 0;
   std::atomic<bool> parado{false};
   asio::thread_pool trabajadores;
@@ -245,20 +445,10 @@ struct Servidor::Impl {
   explicit Impl(OpcionesServidor o)
       : op(o), ioc(static_cast<int>(o.hilos ? o.hilos : hilosPorDefecto())), trabajadores(o.trabajadores) {}
 
-  // Cierra la que más lleva esperando una petición; false si todas están ocupadas.
-  bool desalojar() {
-    std::shared_ptr<Sesion> s;
-    {
-      std::lock_guard lock(reg.mu);
-      while (!s && !reg.esperando.empty()) {
-        s = reg.esperando.front().lock();
-        if (s) s->olvidarEsperaSinCandado();
-        reg.esperando.pop_front();
-      }
-    }
-    if (!s) return false;
-    s->cerrarLuego();
-    return true;
+  // Con reg.mu tomado: sale de las listas; quien llama la cierra al soltar el candado.
+  std::shared_ptr<Sesion> desalojar(Puesto& p) {
+    reg.quitar(p);
+    return p.sesion.lock();
   }
 
   void aceptar() {
@@ -267,19 +457,41 @@ struct Servidor::Impl {
       if (parado) return;
       if (ec) return alFallarAceptar(ec);
       fallosSeguidos = 0;
-      // A tope se hace sitio; si todas trabajan, el cliente nuevo espera a otra vez.
-      if (reg.abiertas >= tope && !desalojar()) {
-        beast::error_code ignorar;
-        s.close(ignorar);
-      } else {
-        try {
-          std::make_shared<Sesion>(std::move(s), op, h, bloquea, trabajadores, reg)->iniciar();
-        } catch (...) {
-          // Sin memoria para esta conexión: se cierra y el cliente reintenta.
-        }
-      }
+      admitir(std::move(s));
+      pico = std::max<std::size_t>(pico, reg.abiertas);
       aceptar();
     });
+  }
+
+  // A tope se hace sitio cerrando la más ociosa; si todas están en un
+  // manejador, el cliente nuevo espera a otra vez. Un cliente con todas sus conexiones hace sitio
+  // cerrando la más ociosa de las suyas: así no echa a nadie más y, si es
+  // alguien legítimo tras un vecino del mismo /64, entra igual.
+  void admitir(tcp::socket s) {
+    beast::error_code ec;
+    tcp::endpoint remoto = s.remote_endpoint(ec);
+    if (ec) return;
+    std::optional<Clave> clave = claveDe(remoto.address());
+    std::shared_ptr<Sesion> fuera;
+    {
+      std::lock_guard lock(reg.mu);
+      auto suyas = clave ? reg.porDireccion.find(*clave) : reg.porDireccion.end();
+      Puesto* victima = nullptr;
+      if (op.porDireccion && suyas != reg.porDireccion.end() && suyas->second.size() >= op.porDireccion) {
+        victima = Registro::masOciosaDe(suyas->second);
+        if (!victima) return;
+      } else if (reg.abiertas >= tope) {
+        victima = reg.masOciosa();
+        if (!victima) return;
+      }
+      if (victima) fuera = desalojar(*victima);
+    }
+    if (fuera) fuera->cerrarLuego();
+    try {
+      std::make_shared<Sesion>(std::move(s), remoto, op, h, bloquea, previo, trabajadores, reg)->iniciar(clave);
+    } catch (...) {
+      // Sin memoria para esta conexión: se cierra y el cliente reintenta.
+    }
   }
 
   // Sin descriptores o sin memoria: se libera uno si se puede y se reintenta con
@@ -290,10 +502,31 @@ struct Servidor::Impl {
     bool faltanRecursos = ec == errc::too_many_files_open || ec == errc::too_many_files_open_in_system ||
                           ec == errc::no_buffer_space || ec == errc::not_enough_memory;
     if (!faltanRecursos) return aceptar();
-    desalojar();
+    std::shared_ptr<Sesion> fuera;
+    {
+      std::lock_guard lock(reg.mu);
+      if (Puesto* p = reg.masOciosa()) fuera = desalojar(*p);
+    }
+    if (fuera) fuera->cerrarLuego();
     ++fallosSeguidos;
     pausa.expires_after(std::chrono::milliseconds(std::min(1000, 10 << std::min(fallosSeguidos, 7))));
     pausa.async_wait([this](beast::error_code) { aceptar(); });
+  }
+
+  // Tras una avalancha el montón queda grande aunque esté casi vacío: cuando las
+  // conexiones bajan muy por debajo de su pico, la memoria libre vuelve al
+  // sistema, en un trabajador y no en un hilo de E/S.
+  void vigilarMemoria() {
+    memoria.expires_after(kCadaMemoria);
+    memoria.async_wait([this](beast::error_code ec) {
+      if (ec || parado) return;
+      std::size_t ahora = reg.abiertas;
+      if (pico >= kAvalancha && ahora <= pico / 4) {
+        pico = ahora;
+        asio::post(trabajadores, [] { devolverMemoria(); });
+      }
+      vigilarMemoria();
+    });
   }
 };
 
@@ -354,7 +587,10 @@ void Servidor::servir(Manejador h, Bloquea bloquea, Previo previo) {
     std::size_t limite = subirLimiteDescriptores();
     s.tope = std::clamp<std::size_t>(limite > 256 ? limite - 128 : limite / 2, 8, 10000);
   }
-  asio::dispatch(s.hebra, [&s] { s.aceptar(); });
+  asio::dispatch(s.hebra, [&s] {
+    s.aceptar();
+    s.vigilarMemoria();
+  });
   auto correr = [&s] {
     for (;;) {
       try {
@@ -385,11 +621,12 @@ void Servidor::parar() {
     beast::error_code ec;
     s.aceptor.close(ec);
     s.pausa.cancel();
+    s.memoria.cancel();
     std::vector<std::shared_ptr<Sesion>> abiertas;
     {
       std::lock_guard lock(s.reg.mu);
-      for (auto& w : s.reg.todas)
-        if (auto p = w.lock()) abiertas.push_back(std::move(p));
+      for (Puesto* p : s.reg.todas)
+        if (auto ses = p->sesion.lock()) abiertas.push_back(std::move(ses));
     }
     for (auto& p : abiertas) p->cerrarLuego();
   });

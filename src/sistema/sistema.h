@@ -23,6 +23,9 @@ std::string variableEntorno(const std::string& nombre);  // vacía si no existe
 void escribirLineaConsola(std::string_view linea);
 // "16/12/2026 10:02:03" en la hora del PC.
 std::string fechaHoraLocal();
+// Devuelve al sistema la memoria libre que el montón del proceso aún retiene
+// (tras una avalancha de conexiones). Puede tardar: no desde un hilo de E/S.
+void devolverMemoria();
 
 // --- Archivos ---
 enum class Lectura { ok, noExiste, error };

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <malloc.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
@@ -244,6 +245,8 @@ std::size_t subirLimiteDescriptores() {
   }
   return l.rlim_cur == RLIM_INFINITY ? 1u << 20 : static_cast<std::size_t>(l.rlim_cur);
 }
+
+void devolverMemoria() { ::malloc_trim(0); }
 
 void prepararSocketEscucha(std::intptr_t socketNativo) {
   // En Linux SO_REUSEADDR no deja a dos programas escuchar en el mismo puerto;

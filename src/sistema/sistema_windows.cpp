@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 #include <bcrypt.h>
 #include <iphlpapi.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -276,6 +277,13 @@ std::string fechaHoraLocal() {
 
 // Los sockets de Windows no tienen un tope por proceso tan bajo como los descriptores de POSIX.
 std::size_t subirLimiteDescriptores() { return 1u << 16; }
+
+void devolverMemoria() {
+  ::_heapmin();
+  HANDLE montones[64];
+  DWORD n = ::GetProcessHeaps(64, montones);
+  for (DWORD i = 0; i < n && i < 64; ++i) ::HeapCompact(montones[i], 0);
+}
 
 void prepararSocketEscucha(std::intptr_t socketNativo) {
   // Sin esto Windows dejaría a una segunda copia enlazar el mismo puerto.

@@ -45,6 +45,20 @@ function peticion(puerto, metodo, ruta, cuerpo, cabeceras, host) {
   });
 }
 
+/* Memoria residente (VmRSS) de un proceso, en MB. */
+function memoriaResidente(pid) {
+  return Number(/VmRSS:\s+(\d+) kB/.exec(fs.readFileSync('/proc/' + pid + '/status', 'utf8'))[1]) / 1024;
+}
+
+/* Sockets abiertos por un proceso: el de escucha y sus conexiones. */
+function socketsAbiertos(pid) {
+  let n = 0;
+  for (const fd of fs.readdirSync('/proc/' + pid + '/fd')) {
+    try { if (fs.readlinkSync('/proc/' + pid + '/fd/' + fd).startsWith('socket:')) n++; } catch (e) { /* ya cerrado */ }
+  }
+  return n;
+}
+
 /**
  * config: claves de config.json que se escriben además de `puerto` (el resto lo completa el servidor).
  * prefijo: orden que arranca el programa, como ['prlimit', '--nofile=1024:1024', '--'].
@@ -102,4 +116,4 @@ async function arrancarServidor(opciones) {
   };
 }
 
-module.exports = { arrancarServidor, peticion, puertoLibre, RAIZ, BINARIO };
+module.exports = { arrancarServidor, peticion, puertoLibre, memoriaResidente, socketsAbiertos, RAIZ, BINARIO };

@@ -3,6 +3,9 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <condition_variable>
 #include <future>
 #include <thread>
@@ -31,7 +34,8 @@ class ServidorDePrueba {
     rutas_ = construirRutas(servidor_.puerto());
     hilo_ = std::thread([this] {
       servidor_.servir([this](const Peticion& r) { return rutas_.atender(r); },
-                       [this](const Peticion& r) { return rutas_.bloquea(r); });
+                       [this](const Peticion& r) { return rutas_.bloquea(r); },
+                       [this](const Peticion& r) { return rutas_.previa(r); });
     });
   }
   ~ServidorDePrueba() {
@@ -352,7 +356,227 @@ std::vector<tcp::socket> abrirOciosas(asio::io_context& ioc, unsigned short puer
   return v;
 }
 
+// Una conexión a mano: manda bytes sueltos y lee con plazo, para ver qué responde
+// el servidor y cuándo sin que la prueba se cuelgue si no responde.
+class Crudo {
+ public:
+  // `recepcion`: búfer de recepción pequeño, para que el servidor se atasque pronto.
+  explicit Crudo(unsigned short puerto, int recepcion = 0) : s_(ioc_) {
+    s_.open(tcp::v4());
+    if (recepcion) s_.set_option(asio::socket_base::receive_buffer_size(recepcion));
+    s_.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), puerto));
+  }
+  bool mandar(std::string_view b) {
+    boost::system::error_code ec;
+    asio::write(s_, asio::buffer(b.data(), b.size()), ec);
+    return !ec;
+  }
+  // La siguiente respuesta, también un "100 Continue"; nada si no llega entera a tiempo.
+  // `pausa`: entre lectura y lectura, como un lector lento.
+  std::optional<http::response<http::string_body>> respuesta(std::chrono::milliseconds plazo = 5s,
+                                                             std::chrono::milliseconds pausa = 0ms) {
+    auto fin = std::chrono::steady_clock::now() + plazo;
+    http::response_parser<http::string_body> p;
+    p.eager(true);
+    p.body_limit(64 << 20);
+    for (;;) {
+      if (!leido_.empty()) {
+        beast::error_code ec;
+        std::size_t n = p.put(asio::buffer(leido_), ec);
+        leido_.erase(0, n);
+        if (p.is_done()) return p.release();
+        if (ec && ec != http::error::need_more) return std::nullopt;
+      }
+      std::this_thread::sleep_for(pausa);
+      if (!recibir(fin)) return std::nullopt;
+    }
+  }
+  // Si el servidor cierra (fin o RST) antes del plazo; lo que llegue se tira.
+  bool cierra(std::chrono::milliseconds plazo) {
+    auto fin = std::chrono::steady_clock::now() + plazo;
+    while (recibir(fin)) leido_.clear();
+    return cerrada_;
+  }
+
+ private:
+  bool recibir(std::chrono::steady_clock::time_point fin) {
+    auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
+    pollfd f{s_.native_handle(), POLLIN, 0};
+    if (resto.count() <= 0 || ::poll(&f, 1, static_cast<int>(resto.count())) <= 0) return false;
+    char b[65536];
+    auto n = ::recv(s_.native_handle(), b, sizeof b, 0);
+    if (n <= 0) {
+      cerrada_ = true;
+      return false;
+    }
+    leido_.append(b, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  asio::io_context ioc_;
+  tcp::socket s_;
+  std::string leido_;
+  bool cerrada_ = false;
+};
+
+// Servidor real con manejador y previa propios: lo que hace el servidor con
+// ellos, sin las reglas del programa.
+class ServidorPropio {
+ public:
+  ServidorPropio(Manejador h, Previo previo, OpcionesServidor op = {}) : servidor_(op) {
+    EXPECT_EQ(servidor_.escuchar(0), std::nullopt);
+    hilo_ = std::thread([this, h = std::move(h), previo = std::move(previo)] { servidor_.servir(h, {}, previo); });
+  }
+  ~ServidorPropio() {
+    servidor_.parar();
+    hilo_.join();
+  }
+  unsigned short puerto() const { return servidor_.puerto(); }
+  std::size_t conexiones() const { return servidor_.conexiones(); }
+
+ private:
+  Servidor servidor_;
+  std::thread hilo_;
+};
+
+std::string pedidosSeguidos(const char* ruta, int n) {
+  std::string t;
+  for (int i = 0; i < n; ++i) t += std::string("GET ") + ruta + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  return t;
+}
+
 }  // namespace
+
+TEST(Servidor, ElRechazoSaleConLasCabecerasSinLeerElCuerpo) {
+  std::atomic<int> atendidas{0};
+  ServidorPropio s(
+      [&](const Peticion& p) {
+        ++atendidas;
+        return jsonResp(200, mapa({{"largo", static_cast<std::int64_t>(p.cuerpo.size())}}));
+      },
+      [](const Peticion& p) {
+        Previa r;
+        if (p.ruta == "/guardada" && p.cabecera("X-Llave") != "si") r.rechazo = errorResp(401, "sin_autorizar");
+        if (p.ruta == "/tope") r.maxCuerpo = 10;
+        return r;
+      });
+  const std::string cuerpo(2 << 20, 'x');
+  auto cabeceras = [&](const char* ruta, const char* extra) {
+    return std::string("POST ") + ruta + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(cuerpo.size()) +
+           "\r\n" + extra + "\r\n";
+  };
+  struct Caso {
+    const char* nombre;
+    const char* extra;
+    bool esperaRespuesta;  // si no, el cuerpo sale tras las cabeceras sin esperar
+  } casos[] = {
+      {"el cliente espera la respuesta antes de mandar el cuerpo", "", true},
+      {"Expect: 100-continue recibe el rechazo y nunca un 100", "Expect: 100-continue\r\n", true},
+      {"el cuerpo seguido no tapa el rechazo con un RST", "", false},
+  };
+  for (const auto& k : casos) {
+    Crudo c(s.puerto());
+    ASSERT_TRUE(c.mandar(cabeceras("/guardada", k.extra)));
+    std::optional<http::response<http::string_body>> r;
+    if (k.esperaRespuesta) r = c.respuesta();
+    // El servidor lee y tira el cuerpo un rato en vez de cortar: el cliente acaba de mandar.
+    EXPECT_TRUE(c.mandar(cuerpo)) << k.nombre;
+    if (!k.esperaRespuesta) r = c.respuesta();
+    ASSERT_TRUE(r) << k.nombre;
+    EXPECT_EQ(r->result_int(), 401u) << k.nombre;
+    EXPECT_EQ(r->body(), "{\"error\":\"sin_autorizar\"}\n") << k.nombre;
+    EXPECT_FALSE(r->keep_alive()) << k.nombre;
+    EXPECT_TRUE(c.cierra(5s)) << k.nombre;
+  }
+  EXPECT_EQ(atendidas, 0);
+
+  // Sin cuerpo que saltar, el rechazo deja la conexión abierta.
+  Crudo sinCuerpo(s.puerto());
+  sinCuerpo.mandar("GET /guardada HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + pedidosSeguidos("/otra", 1));
+  EXPECT_EQ(sinCuerpo.respuesta()->result_int(), 401u);
+  EXPECT_EQ(sinCuerpo.respuesta()->result_int(), 200u);
+
+  // Con la llave: el 100 primero y el cuerpo entero, hasta el tope del servidor.
+  Crudo valida(s.puerto());
+  valida.mandar(cabeceras("/guardada", "X-Llave: si\r\nExpect: 100-continue\r\n"));
+  auto cien = valida.respuesta();
+  ASSERT_TRUE(cien);
+  EXPECT_EQ(cien->result_int(), 100u);
+  valida.mandar(cuerpo);
+  auto hecha = valida.respuesta();
+  ASSERT_TRUE(hecha);
+  EXPECT_EQ(hecha->body(), "{\"largo\":2097152}\n");
+
+  // El tope de la ruta: el manejador ve 10 bytes y la conexión sigue con la siguiente.
+  Crudo tope(s.puerto());
+  std::string cien_x(100, 'x');
+  tope.mandar("POST /tope HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n" + cien_x +
+              "POST /otra HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n" + cien_x);
+  EXPECT_EQ(tope.respuesta()->body(), "{\"largo\":10}\n");
+  EXPECT_EQ(tope.respuesta()->body(), "{\"largo\":100}\n");
+}
+
+TEST(Servidor, UnaRespuestaQueNoAvanzaSeCierraYUnaLentaSigue) {
+  OpcionesServidor op;
+  op.sinAvance = 300ms;
+  const std::string grande(4 << 20, 'g');
+  ServidorPropio s(
+      [&](const Peticion&) {
+        Respuesta r;
+        r.fijo = grande;
+        return r;
+      },
+      {}, op);
+  // Quien lee poco a poco tarda en total mucho más que el plazo sin avance, y la recibe entera.
+  {
+    Crudo lento(s.puerto());
+    lento.mandar(pedidosSeguidos("/", 1));
+    auto r = lento.respuesta(20s, 20ms);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body(), grande);
+  }
+  // Quien no lee pierde la conexión a los 300 ms, no a los 30 s de la respuesta entera.
+  Crudo parado(s.puerto(), 4096);
+  parado.mandar(pedidosSeguidos("/", 1));
+  for (int i = 0; i < 500 && s.conexiones() > 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(s.conexiones(), 0u);
+}
+
+TEST(Servidor, ATopeUnaRespuestaParadaSaleAntesQueLasQueTrabajan) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  OpcionesServidor op;
+  op.maxConexiones = 10;
+  ServidorDePrueba s(op);
+  Crudo parado(s.puerto(), 4096);
+  parado.mandar(pedidosSeguidos("/", 100));
+  std::this_thread::sleep_for(300ms);  // atascada antes de que lleguen las demás
+  std::vector<std::unique_ptr<Cliente>> activas;
+  for (int i = 0; i < 9; ++i) {
+    activas.push_back(std::make_unique<Cliente>(s.puerto()));
+    EXPECT_EQ(activas.back()->pedir(http::verb::get, "/api/panel").estado, 200);
+  }
+  EXPECT_EQ(pedirConPlazo(s.puerto(), "/api/panel", 5s), 200);
+  EXPECT_TRUE(parado.cierra(5s));
+  for (auto& c : activas) {
+    int estado = -1;
+    try {
+      estado = c->pedir(http::verb::get, "/api/panel").estado;
+    } catch (...) {
+    }
+    EXPECT_EQ(estado, 200);
+  }
+}
+
+TEST(Servidor, ElBucleLocalNoTieneTopePorDireccion) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  ServidorDePrueba s;
+  std::vector<std::unique_ptr<Cliente>> clientes;
+  for (int i = 0; i < 100; ++i) clientes.push_back(std::make_unique<Cliente>(s.puerto()));
+  for (auto& c : clientes) EXPECT_EQ(c->pedir(http::verb::get, "/api/panel").estado, 200);
+  EXPECT_EQ(s.conexiones(), 100u);
+}
 
 TEST(Servidor, MilesDeConexionesOciosasNoCuestanHilosNiCierranLaPuerta) {
   CarpetaTemporal dir;
