@@ -179,7 +179,8 @@ function prepararMarco(m, carga) {
       var n = Number(c.getAttribute('data-caja'));
       if (!c.hasAttribute('data-extra')) { editor.etiquetas[String(n)] = etiquetaCaja(textoCaja(c), n); }
       c.tabIndex = 0;
-      c.setAttribute('role', 'button');
+      // Un grupo y no un botón: dentro quedan los botones de la escena, que un botón no puede contener.
+      c.setAttribute('role', 'group');
       c.setAttribute('aria-roledescription', 'caja');
       nombrarCaja(c);
       c.addEventListener('keydown', function (ev) { teclaCaja(ev, c); });
