@@ -165,8 +165,15 @@ describe('la configuración solo con el teclado', () => {
         }],
       ['abrir el editor de escenas: el foco entra en el diálogo', '#widget-2 [data-escena-editar]', false, ['Enter'], 'ed-titulo',
         () => esperarMarco(p)],
-      ['llegar a una caja y moverla un 1 %', () => tabHasta(p, 'iframe'), false, ['ArrowRight'], 'marco caja 0',
-        async () => assert.equal(await p.evaluate(() => editor.escena.querySelector('[data-caja="0"]').getAttribute('data-movida')), '1')],
+      ['el tabulador no sale del diálogo: hacia atrás', null, false, ['Shift+Tab'], 'ed-guardar', null],
+      ['ni hacia delante', null, false, ['Tab'], 'ed-orientacion', null],
+      ['llegar a una caja y moverla un 1 % de la escena', async () => {
+        await tabHasta(p, 'iframe');
+        await p.evaluate(() => { window.__antes = lugarEnEscena(editor.escena.querySelector('[data-caja="0"]')); });
+      }, false, ['ArrowRight', 'Shift+ArrowDown'], 'marco caja 0', async () => {
+        const [antes, despues] = await p.evaluate(() => [window.__antes, lugarEnEscena(editor.escena.querySelector('[data-caja="0"]'))]);
+        assert.deepEqual(despues.map((v, i) => Math.round((v - antes[i]) * 100) / 100), [1, 0, 0, 1]);
+      }],
       ['Esc cierra como Cancelar y el foco vuelve al botón', null, false, ['Escape'], 'widget-2 data-escena-editar',
         async () => {
           assert.equal(await p.$('#editor-escena'), null);
