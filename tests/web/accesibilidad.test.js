@@ -1,27 +1,15 @@
 'use strict';
 // Las dos páginas ante axe-core y la configuración usada solo con el teclado, en Chromium contra el programa real.
-const { describe, it, before, after } = require('node:test');
+const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
 const { AxeBuilder } = require('@axe-core/playwright');
-const { arrancarServidor } = require('../lib/servidor');
-const { abrirChromium } = require('../lib/chromium');
+const { conServidorYChromium } = require('../lib/chromium');
 const { widget, cambiarConfig, abrirPanel, responder, CLIMA } = require('../lib/panel');
 const { abrirConfigurar, abrirEditor, esperarMarco, cfgPagina } = require('../lib/configurar');
 const { simularTabletas } = require('../lib/tabletas');
 const { ESTILOS_ESCENA, TEMA_ESCENA } = require('../../web/panel/reglas-escena');
 
-let servidor;
-let nav;
-
-before(async () => {
-  servidor = await arrancarServidor();
-  nav = await abrirChromium();
-});
-
-after(async () => {
-  if (nav) await nav.cerrar();
-  if (servidor) await servidor.cerrar();
-});
+const e = conServidorYChromium();
 
 /* Las reglas de axe que fallan, con los nodos de cada una; `permitidas` son las que se aceptan en ese escenario. */
 async function fallosAxe(p, permitidas) {
@@ -34,7 +22,7 @@ const FIJOS = [widget('r', 'reloj', 0, 0, 4, 3), widget('c', 'clima', 4, 0, 4, 3
   widget('esc', 'escena', 8, 0, 8, 8, { opciones: { estilo: 'gaming' } })];
 
 async function panel(ancho, alto) {
-  return abrirPanel(nav, servidor.url, { ancho, alto, antes: (p) => responder(p, '/api/clima', { cuerpo: CLIMA }) });
+  return abrirPanel(e.nav, e.servidor.url, { ancho, alto, antes: (p) => responder(p, '/api/clima', { cuerpo: CLIMA }) });
 }
 
 describe('axe-core sin hallazgos', () => {
@@ -42,16 +30,16 @@ describe('axe-core sin hallazgos', () => {
   const SOLO_VIEWPORT = ['meta-viewport'];
 
   it('panel de fábrica en horizontal y en vertical, y la pantalla del PIN', async () => {
-    await cambiarConfig(servidor, (c) => { delete c.widgets; c.tema = 'zunel'; });
+    await cambiarConfig(e.servidor, (c) => { delete c.widgets; c.tema = 'zunel'; });
     for (const [ancho, alto] of [[1024, 768], [768, 1024]]) {
       const p = await panel(ancho, alto);
       assert.deepEqual(await fallosAxe(p, SOLO_VIEWPORT), [], ancho + 'x' + alto);
       assert.deepEqual(p.errores, []);
       await p.close();
     }
-    const p = await nav.pagina(1024, 768);
+    const p = await e.nav.pagina(1024, 768);
     await p.route('**/api/**', (r) => r.fulfill({ status: 401, contentType: 'application/json', body: '{"error":"sin_autorizar"}' }));
-    await p.goto(servidor.url);
+    await p.goto(e.servidor.url);
     await p.waitForFunction(() => document.getElementById('pin-overlay').classList.contains('visible'));
     assert.deepEqual(await fallosAxe(p, SOLO_VIEWPORT), [], 'PIN');
     await p.close();
@@ -59,7 +47,7 @@ describe('axe-core sin hallazgos', () => {
 
   it('cada estilo de escena a toda la rejilla, con su piel', async () => {
     for (const estilo of ESTILOS_ESCENA) {
-      await cambiarConfig(servidor, (c) => {
+      await cambiarConfig(e.servidor, (c) => {
         c.tema = TEMA_ESCENA[estilo];
         c.widgets = [widget('esc', 'escena', 0, 0, 16, 11, { forma: 'sin_fondo', opciones: { estilo } })];
       });
@@ -71,10 +59,10 @@ describe('axe-core sin hallazgos', () => {
   });
 
   it('configuración en el escritorio y en un teléfono, con tabletas y con el editor de escenas abierto', async () => {
-    await cambiarConfig(servidor, (c) => { c.widgets = FIJOS; });
+    await cambiarConfig(e.servidor, (c) => { c.widgets = FIJOS; });
     const sim = simularTabletas();
     for (const [ancho, alto] of [[1280, 800], [390, 844]]) {
-      const p = await abrirConfigurar(nav, servidor.url, { ancho, alto, antes: sim.instalar });
+      const p = await abrirConfigurar(e.nav, e.servidor.url, { ancho, alto, antes: sim.instalar });
       await p.waitForSelector('#tabletas-lista li');
       assert.deepEqual(await fallosAxe(p), [], ancho + 'x' + alto);
       if (ancho > 1000) {
@@ -123,8 +111,8 @@ async function tabHasta(p, selector, atras) {
 
 describe('la configuración solo con el teclado', () => {
   it('cada tarea deja el foco donde sigue el usuario', async () => {
-    await cambiarConfig(servidor, (c) => { c.widgets = FIJOS; c.tema = 'zunel'; });
-    const p = await abrirConfigurar(nav, servidor.url, { ancho: 1280, alto: 800 });
+    await cambiarConfig(e.servidor, (c) => { c.widgets = FIJOS; c.tema = 'zunel'; });
+    const p = await abrirConfigurar(e.nav, e.servidor.url, { ancho: 1280, alto: 800 });
     const g = () => cfgPagina(p).then((c) => c.widgets.map((w) => [w.id, w.x, w.y, w.w, w.h, w.visible]));
     const arriba = () => p.evaluate(() => window.pageYOffset);
     // [tarea, control de partida, adelante o atrás, teclas, foco esperado, comprobación tras las teclas]
@@ -195,8 +183,8 @@ describe('la configuración solo con el teclado', () => {
   });
 
   it('un cuadro agregado sin sitio queda oculto y su tarjeta toma el foco igual', async () => {
-    await cambiarConfig(servidor, (c) => { c.widgets = [widget('todo', 'reloj', 0, 0, 16, 11)]; });
-    const p = await abrirConfigurar(nav, servidor.url);
+    await cambiarConfig(e.servidor, (c) => { c.widgets = [widget('todo', 'reloj', 0, 0, 16, 11)]; });
+    const p = await abrirConfigurar(e.nav, e.servidor.url);
     await tabHasta(p, '#agregar [data-agregar="clima"]');
     await p.keyboard.press('Enter');
     assert.equal(await foco(p), 'widget-1 data-nombre');

@@ -1,31 +1,19 @@
 'use strict';
 // El panel legible por todos: contraste de cada texto con lo que tiene detrás en cada piel y escena, y texto que cabe en su caja.
-const { describe, it, before, after } = require('node:test');
+const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
-const { arrancarServidor } = require('../lib/servidor');
-const { abrirChromium } = require('../lib/chromium');
+const { conServidorYChromium } = require('../lib/chromium');
 const { widget, cambiarConfig, abrirPanel, responder, CLIMA } = require('../lib/panel');
 const { medirContraste, bajos } = require('../lib/contraste');
 const { ESTILOS_ESCENA, TEMA_ESCENA } = require('../../web/panel/reglas-escena');
 
 const PIELES = ['zunel', 'claro', 'azul', 'gaming', 'hud', 'verde', 'violeta', 'grafito', 'colores', 'cristal', 'negro', 'didoraziz', 'naranja'];
 
-let servidor;
-let nav;
-
-before(async () => {
-  servidor = await arrancarServidor();
-  nav = await abrirChromium();
-});
-
-after(async () => {
-  if (nav) await nav.cerrar();
-  if (servidor) await servidor.cerrar();
-});
+const e = conServidorYChromium();
 
 /* Una escena a toda la rejilla con su piel, como la ponen las plantillas. */
 function ponerEscena(estilo) {
-  return cambiarConfig(servidor, (c) => {
+  return cambiarConfig(e.servidor, (c) => {
     c.tema = TEMA_ESCENA[estilo];
     c.widgets = [widget('esc', 'escena', 0, 0, 16, 11, { forma: 'sin_fondo', opciones: { estilo } })];
   });
@@ -34,11 +22,11 @@ function ponerEscena(estilo) {
 describe('contraste: 4,5 a 1, o 3 a 1 el texto grande, contra los píxeles de detrás', () => {
   it('cada piel con el panel de fábrica y cada escena', async () => {
     const fallos = [];
-    const casos = PIELES.map((piel) => ['piel ' + piel, () => cambiarConfig(servidor, (c) => { c.tema = piel; delete c.widgets; })])
+    const casos = PIELES.map((piel) => ['piel ' + piel, () => cambiarConfig(e.servidor, (c) => { c.tema = piel; delete c.widgets; })])
       .concat(ESTILOS_ESCENA.map((e) => ['escena ' + e, () => ponerEscena(e)]));
     for (const [nombre, preparar] of casos) {
       await preparar();
-      const p = await abrirPanel(nav, servidor.url, { antes: (pg) => responder(pg, '/api/clima', { cuerpo: CLIMA }) });
+      const p = await abrirPanel(e.nav, e.servidor.url, { antes: (pg) => responder(pg, '/api/clima', { cuerpo: CLIMA }) });
       const medidas = await medirContraste(p);
       assert.ok(medidas.length >= 20, nombre + ': se midieron ' + medidas.length + ' textos');
       fallos.push(...bajos(medidas).map((b) => nombre + ': ' + b));
@@ -48,7 +36,7 @@ describe('contraste: 4,5 a 1, o 3 a 1 el texto grande, contra los píxeles de de
   });
 
   it('la medida ve el texto claro sobre un fondo claro, y la sombra que lo arregla', async () => {
-    const p = await nav.pagina(400, 200);
+    const p = await e.nav.pagina(400, 200);
     const caja = (sombra) => p.setContent('<body style="margin:0;background:#f9c784;font:16px sans-serif">' +
       '<p style="color:#fff;text-shadow:' + sombra + '">Texto de prueba legible</p><p style="color:#222">Texto oscuro</p></body>');
     await caja('none');
@@ -86,7 +74,7 @@ describe('el texto cabe en su caja', () => {
     const fallos = [];
     for (const estilo of ESTILOS_ESCENA) {
       await ponerEscena(estilo);
-      const p = await abrirPanel(nav, servidor.url, {
+      const p = await abrirPanel(e.nav, e.servidor.url, {
         antes: async (pg) => {
           await pg.route('**/api/clima', (r) => r.fulfill({ status: 502, contentType: 'application/json', body: '{"error":"sin_clima"}' }));
           await pg.route('**/api/estado', (r) => r.abort('connectionrefused'));

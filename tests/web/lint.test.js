@@ -11,31 +11,27 @@ it('los guiones en línea del panel pasan ESLint: ES5 y solo funciones de Safari
 });
 
 it('el lint rechaza la sintaxis que Safari 9.3 no tiene y las funciones que le faltan', async () => {
-  const sintaxis = [
-    ['let', 'let a = 1; console.log(a);'],
-    ['const', 'const a = 1; console.log(a);'],
-    ['flecha', 'var f = () => 1; f();'],
-    ['plantilla', 'var a = 1; console.log(`${a}`);'],
-    ['desestructurar', 'var { x } = { x: 1 }; console.log(x);'],
-    ['parámetro por defecto', 'function f(a = 1) { return a; } f();'],
-    ['clase', 'class A {} console.log(A);'],
-    ['async', 'var f = async function () { await 1; }; f();'],
-    ['encadenado opcional', 'var a = {}; var b = a?.x; console.log(b);']
+  // [qué, código, "sintaxis" si no se puede ni leer o "compat" si usa una función que falta]
+  const casos = [
+    ['let', 'let a = 1; console.log(a);', 'sintaxis'],
+    ['const', 'const a = 1; console.log(a);', 'sintaxis'],
+    ['flecha', 'var f = () => 1; f();', 'sintaxis'],
+    ['plantilla', 'var a = 1; console.log(`${a}`);', 'sintaxis'],
+    ['desestructurar', 'var { x } = { x: 1 }; console.log(x);', 'sintaxis'],
+    ['parámetro por defecto', 'function f(a = 1) { return a; } f();', 'sintaxis'],
+    ['clase', 'class A {} console.log(A);', 'sintaxis'],
+    ['async', 'var f = async function () { await 1; }; f();', 'sintaxis'],
+    ['encadenado opcional', 'var a = {}; var b = a?.x; console.log(b);', 'sintaxis'],
+    ['fetch', 'fetch("/api/estado");', 'compat'],
+    ['URLSearchParams', 'var q = new URLSearchParams(location.search); console.log(q);', 'compat'],
+    ['observador', 'var o = new IntersectionObserver(function () {}); console.log(o);', 'compat'],
+    ['Object.entries', 'console.log(Object.entries({}));', 'compat'],
+    ['bloqueo de pantalla', 'navigator.wakeLock.request("screen");', 'compat']
   ];
-  for (const [nombre, codigo] of sintaxis) {
+  for (const [nombre, codigo, tipo] of casos) {
     const mensajes = await lintCodigo(codigo, 'prueba.js');
-    assert.ok(mensajes.some((m) => m.fatal), nombre + ' debería fallar: ' + JSON.stringify(mensajes));
-  }
-  const funciones = [
-    ['fetch', 'fetch("/api/estado");'],
-    ['URLSearchParams', 'var q = new URLSearchParams(location.search); console.log(q);'],
-    ['observador', 'var o = new IntersectionObserver(function () {}); console.log(o);'],
-    ['Object.entries', 'console.log(Object.entries({}));'],
-    ['bloqueo de pantalla', 'navigator.wakeLock.request("screen");']
-  ];
-  for (const [nombre, codigo] of funciones) {
-    const mensajes = await lintCodigo(codigo, 'prueba.js');
-    assert.ok(mensajes.some((m) => m.ruleId === 'compat/compat'), nombre + ' debería fallar: ' + JSON.stringify(mensajes));
+    const falla = tipo === 'sintaxis' ? mensajes.some((m) => m.fatal) : mensajes.some((m) => m.ruleId === 'compat/compat');
+    assert.ok(falla, nombre + ' debería fallar por ' + tipo + ': ' + JSON.stringify(mensajes));
   }
   // Probada en otra función, se marca en su línea; solo esa línea se libra.
   const marcada = 'function pedir() {\n  // eslint-disable-next-line compat/compat -- probado en quien la llama\n  fetch("/x");\n}\npedir();\n';

@@ -1,24 +1,12 @@
 'use strict';
 // Las dos páginas sin lo que le falta al Safari 9.3 de un iPad 2: se quitan esas funciones antes de cargar y se usan.
-const { describe, it, before, after } = require('node:test');
+const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
-const { arrancarServidor } = require('../lib/servidor');
-const { abrirChromium } = require('../lib/chromium');
+const { conServidorYChromium } = require('../lib/chromium');
 const { widget, cambiarConfig, responder, esperarRender, CLIMA } = require('../lib/panel');
 const { abrirConfigurar, esperarMarco } = require('../lib/configurar');
 
-let servidor;
-let nav;
-
-before(async () => {
-  servidor = await arrancarServidor();
-  nav = await abrirChromium();
-});
-
-after(async () => {
-  if (nav) await nav.cerrar();
-  if (servidor) await servidor.cerrar();
-});
+const e = conServidorYChromium();
 
 /* Lo que Safari 9.3 no tiene y Chromium sí. Un evento de teclado sin `key`, como en Safari 9. */
 const QUITAR = [
@@ -56,9 +44,9 @@ async function sinErrores(p, donde) {
 
 describe('sin las funciones que le faltan a Safari 9.3', () => {
   it('se quitaron de verdad', async () => {
-    const p = await nav.pagina();
+    const p = await e.nav.pagina();
     await quitarFunciones(p);
-    await p.goto(servidor.url + 'temas.css');
+    await p.goto(e.servidor.url + 'temas.css');
     const quedan = await enJSON(p, (lista) => JSON.stringify(lista.filter((ruta) => {
       const partes = ruta.split('.');
       const nombre = partes.pop();
@@ -70,11 +58,11 @@ describe('sin las funciones que le faltan a Safari 9.3', () => {
   });
 
   it('el panel: cabecera, controles, giro y la pantalla del PIN con el teclado', async () => {
-    await cambiarConfig(servidor, (c) => { delete c.widgets; c.tema = 'cristal'; });
-    const p = await nav.pagina(1024, 768);
+    await cambiarConfig(e.servidor, (c) => { delete c.widgets; c.tema = 'cristal'; });
+    const p = await e.nav.pagina(1024, 768);
     await quitarFunciones(p);
     await responder(p, '/api/clima', { cuerpo: CLIMA });
-    await p.goto(servidor.url);
+    await p.goto(e.servidor.url);
     await esperarRender(p);
     for (const sel of ['#btn-noche', '#btn-noche', '#btn-telefono', '#btn-telefono', '[data-media="play"]', '[data-rapida="captura"]']) {
       await p.click(sel);
@@ -98,11 +86,11 @@ describe('sin las funciones que le faltan a Safari 9.3', () => {
   });
 
   it('la configuración: skins, vista previa con flechas, tarjetas y el editor de escenas', async () => {
-    await cambiarConfig(servidor, (c) => {
+    await cambiarConfig(e.servidor, (c) => {
       c.tema = 'zunel';
       c.widgets = [widget('r', 'reloj', 0, 0, 4, 3), widget('esc', 'escena', 8, 0, 8, 8, { opciones: { estilo: 'claro' } })];
     });
-    const p = await abrirConfigurar(nav, servidor.url, { antes: quitarFunciones });
+    const p = await abrirConfigurar(e.nav, e.servidor.url, { antes: quitarFunciones });
     await p.click('[data-skin="claro"]');
     await p.focus('#minimapa .mini');
     await p.keyboard.press('ArrowRight');
