@@ -42,6 +42,16 @@ describe('axe-core sin hallazgos', () => {
     await p.goto(e.servidor.url);
     await p.waitForFunction(() => document.getElementById('pin-overlay').classList.contains('visible'));
     assert.deepEqual(await fallosAxe(p, SOLO_VIEWPORT), [], 'PIN');
+    // Un diálogo modal: tiene el foco y el tabulador da la vuelta por sus teclas sin pasar a los botones de detrás.
+    const dentro = () => p.evaluate(() => document.getElementById('pin-overlay').contains(document.activeElement) &&
+      (document.activeElement.id || document.activeElement.textContent));
+    assert.equal(await dentro(), 'pin-overlay');
+    const vistos = [];
+    for (let i = 0; i < 13; i++) {
+      await p.keyboard.press(i % 5 === 4 ? 'Shift+Tab' : 'Tab');
+      vistos.push(await dentro());
+    }
+    assert.ok(vistos.every(Boolean), 'el foco salió del PIN: ' + JSON.stringify(vistos));
     await p.close();
   });
 
