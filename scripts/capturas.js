@@ -6,7 +6,7 @@ const path = require('node:path');
 const { arrancarServidor } = require('../tests/lib/servidor');
 const { abrirChromium } = require('../tests/lib/chromium');
 const { abrirWebKit } = require('../tests/lib/webkit');
-const { widget, cambiarConfig, responder } = require('../tests/lib/panel');
+const { widget, cambiarConfig, responder, CLIMA } = require('../tests/lib/panel');
 
 const { TEMA_ESCENA, ESTILOS_ESCENA } = require('../web/panel/reglas-escena');
 
@@ -50,12 +50,6 @@ const EXTRAS = [
   { id: 'extra-1', tipo: 'acceso', nombre: 'Navegador', icono: 'NA', color: '#60a5fa', l: 40, t: 40, w: 18, h: 12 },
   { id: 'extra-2', tipo: 'reloj', nombre: 'Hora', l: 60, t: 40, w: 18, h: 20 }
 ];
-
-/* En Chromium el clima es fijo: sin red el servidor no lo tiene y las escenas quedarían a medias. */
-const CLIMA = {
-  codigo: 2, temp: 21.4, ciudad: 'Bogotá', descripcion: 'Parcialmente nublado', lluvia: 20, min: 12, max: 22, humedad: 64, viento: 9,
-  horas: ['14:00', '15:00', '16:00', '17:00', '18:00'].map((hora, i) => ({ hora, codigo: [2, 3, 61, 2, 0][i], temp: 21 - i }))
-};
 
 /* Un panel de pared: volumen, silencio, estado, calendario y gráfica. */
 const PARED = [

@@ -1,7 +1,7 @@
 'use strict';
 // Capturas de la página de configuración para revisar a ojo:
 // node scripts/capturas_configurar.js [carpeta] [chromium|webkit] [filtro]  (por defecto build/capturas/configurar;
-// el filtro "pagina", "plantillas", "editor", "emparejar" o "tabletas" deja solo ese grupo)
+// el filtro "pagina", "plantillas", "editor", "emparejar", "tabletas" o "foco" deja solo ese grupo)
 const fs = require('node:fs');
 const path = require('node:path');
 const { arrancarServidor } = require('../tests/lib/servidor');
@@ -227,6 +227,59 @@ async function editorWebKit(servidor, carpeta) {
   }
 }
 
+/* El anillo de foco en controles de cada clase, en las dos páginas: la configuración y el panel en tres pieles. */
+const FOCO_CONFIGURAR = ['[data-skin="claro"]', '#g-acento', '#g-barra', '#minimapa .mini', '#widget-0 [data-nombre]',
+  '#widget-0 [data-paso="x"][data-delta="1"]', '#widget-8 [data-accion]', '#btn-guardar'];
+const FOCO_PANEL = ['#btn-noche', '[data-media="play"]', 'input[data-volumen]', '[data-rapida="bloquear"]'];
+
+/* Enfoca con el teclado (una tecla antes, para que cuente como uso de teclado) y recorta alrededor del control. */
+const GUION_FOCO = `var el = document.querySelector(arguments[0]);
+  el.scrollIntoView({ block: 'center' });
+  el.focus();
+  var r = el.getBoundingClientRect();
+  return [Math.max(0, r.left - 40), Math.max(0, r.top - 30), r.width + 80, r.height + 60];`;
+
+async function focoEn(nav, servidor, carpeta) {
+  await cambiarConfig(servidor, (c) => { c.widgets = MUESTRA; c.tema = 'zunel'; });
+  const guardar = async (nombre, png) => fs.writeFileSync(path.join(carpeta, nombre + '.png'), png);
+  if (nav) {
+    const p = await abrirConfigurar(nav, servidor.url, { ancho: 1280, alto: 900 });
+    await p.keyboard.press('Shift');
+    for (const sel of FOCO_CONFIGURAR) {
+      const [x, y, width, height] = await p.evaluate('(function () {' + GUION_FOCO.replace('arguments[0]', JSON.stringify(sel)) + '})()');
+      await guardar('chromium-foco-' + FOCO_CONFIGURAR.indexOf(sel), await p.screenshot({ clip: { x, y, width, height } }));
+    }
+    await abrirEditor(p, 13);
+    await p.evaluate(() => editor.escena.querySelector('[data-caja="1"]').focus());
+    await p.keyboard.press('ArrowRight');
+    await guardar('chromium-foco-editor', await p.screenshot());
+    await p.close();
+    for (const tema of ['zunel', 'claro', 'cristal']) {
+      await cambiarConfig(servidor, (c) => { delete c.widgets; c.tema = tema; });
+      const panel = await nav.pagina(1024, 768);
+      await panel.goto(servidor.url);
+      await panel.waitForFunction(() => document.querySelectorAll('#rejilla > .widget').length > 0);
+      await panel.keyboard.press('Shift');
+      for (const sel of FOCO_PANEL) {
+        const [x, y, width, height] = await panel.evaluate('(function () {' + GUION_FOCO.replace('arguments[0]', JSON.stringify(sel)) + '})()');
+        await guardar('chromium-foco-panel-' + tema + '-' + FOCO_PANEL.indexOf(sel), await panel.screenshot({ clip: { x, y, width, height } }));
+      }
+      await panel.close();
+    }
+    return;
+  }
+  const wk = await abrirWebKit(1280, 900);
+  const s = wk.sesion;
+  await s.get(servidor.url + 'configurar');
+  await esperar(() => s.executeScript('return !document.getElementById("contenido").hidden'), 10000, 'contenido');
+  for (const sel of FOCO_CONFIGURAR) {
+    await s.executeScript(GUION_FOCO, sel);
+    await pausa(150);
+    await guardar('webkit-foco-' + FOCO_CONFIGURAR.indexOf(sel), Buffer.from(await s.takeScreenshot(), 'base64'));
+  }
+  await wk.cerrar();
+}
+
 async function main() {
   const carpeta = path.resolve(process.argv[2] || path.join(__dirname, '..', 'build', 'capturas', 'configurar'));
   const cual = process.argv[3] || 'ambos';
@@ -243,6 +296,7 @@ async function main() {
       if (grupo('editor')) await editorChromium(nav, servidor, carpeta);
       if (grupo('emparejar')) await emparejarChromium(nav, servidor, carpeta);
       if (grupo('tabletas')) await tabletasEn(nav, servidor, carpeta);
+      if (grupo('foco')) await focoEn(nav, servidor, carpeta);
       for (const [diseno, widgets] of (grupo('pagina') ? disenos : [])) {
         await poner(widgets);
         for (const [ancho, w, h] of ANCHOS) {
@@ -283,6 +337,7 @@ async function main() {
       if (grupo('plantillas')) await plantillasWebKit(servidor, carpeta);
       if (grupo('editor')) await editorWebKit(servidor, carpeta);
       if (grupo('tabletas')) await tabletasEn(null, servidor, carpeta);
+      if (grupo('foco')) await focoEn(null, servidor, carpeta);
       for (const [ancho, w, h] of (grupo('pagina') ? ANCHOS : [])) {
         const wk = await abrirWebKit(w, h);
         const s = wk.sesion;

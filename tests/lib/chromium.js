@@ -4,6 +4,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
+const { arrancarServidor } = require('./servidor');
 
 const ARGUMENTOS = [
   '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -38,4 +39,19 @@ async function abrirChromium(ejecutable) {
   };
 }
 
-module.exports = { abrirChromium, ARGUMENTOS };
+/* El programa y un Chromium para todo un archivo de pruebas: se abren antes de la primera y se cierran tras la última. */
+function conServidorYChromium(opciones) {
+  const { before, after } = require('node:test');
+  const e = { servidor: null, nav: null };
+  before(async () => {
+    e.servidor = await arrancarServidor(opciones);
+    e.nav = await abrirChromium();
+  });
+  after(async () => {
+    if (e.nav) await e.nav.cerrar();
+    if (e.servidor) await e.servidor.cerrar();
+  });
+  return e;
+}
+
+module.exports = { abrirChromium, conServidorYChromium, ARGUMENTOS };

@@ -1,5 +1,5 @@
 'use strict';
-// Saca los guiones en línea de una página, tal como la sirve el programa, y los pasa por ESLint con las reglas de Safari 12.
+// Saca los guiones en línea de una página, tal como la sirve el programa, y los pasa por ESLint con las reglas de Safari 9.3 (eslint.config.js).
 const fs = require('node:fs');
 const path = require('node:path');
 const { ESLint } = require('eslint');

@@ -26,6 +26,12 @@ const WIDGETS_CAMBIANTES = [
   widget('ondas', 'grafica', 13, 3, 3, 4, { opciones: { estilo: 'ondas' } })
 ];
 
+/* Un clima fijo: sin red el programa no lo tiene y las escenas quedarían a medias. */
+const CLIMA = {
+  codigo: 2, temp: 21.4, ciudad: 'Bogotá', descripcion: 'Parcialmente nublado', lluvia: 20, min: 12, max: 22, humedad: 64, viento: 9,
+  horas: ['14:00', '15:00', '16:00', '17:00', '18:00'].map((hora, i) => ({ hora, codigo: [2, 3, 61, 2, 0][i], temp: 21 - i }))
+};
+
 /* Comprueba que ningún widget que no esté en el suelo del zoom deja contenido cortado (2 px de tolerancia). */
 function sinCortes(z, paso) {
   for (const [id, v] of Object.entries(z)) {
@@ -220,5 +226,5 @@ function cajasEscena(pagina) {
 }
 
 module.exports = {
-  widget, ESTADO_CORTO, ESTADO_LARGO, WIDGETS_CAMBIANTES, sinCortes, cambiarConfig, responder, estadoControlado, instalarRedFalsa, medidorMemoria, GUION_ZOOMS, zooms, esperarRender, abrirPanel, geometria, cerca, urlVistaEscena, cajasEscena
+  widget, CLIMA, ESTADO_CORTO, ESTADO_LARGO, WIDGETS_CAMBIANTES, sinCortes, cambiarConfig, responder, estadoControlado, instalarRedFalsa, medidorMemoria, GUION_ZOOMS, zooms, esperarRender, abrirPanel, geometria, cerca, urlVistaEscena, cajasEscena
 };

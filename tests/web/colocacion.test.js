@@ -132,6 +132,39 @@ describe('arrastre', () => {
   });
 });
 
+describe('teclado en la vista previa', () => {
+  it('las flechas por su nombre o, en Safari 9, por su código; otra tecla no es un paso', () => {
+    const casos = [['ArrowLeft', 0, [-1, 0]], ['ArrowUp', 0, [0, -1]], ['Right', 0, [1, 0]], [undefined, 40, [0, 1]],
+      [undefined, 37, [-1, 0]], ['Enter', 13, null], [undefined, 65, null]];
+    for (const [key, codigo, esperado] of casos) assert.deepEqual(c.direccionTecla(key, codigo), esperado, key + ' ' + codigo);
+  });
+
+  it('una flecha es un arrastre de una celda, con la misma reparación y vuelta atrás', () => {
+    const cfg = () => ({ columnas: 16, filas: 11, widgets: [W('a', 0, 0, 4, 3), W('b', 4, 0, 4, 3), W('oculto', 0, 5, 3, 3, false)] });
+    const casos = [
+      ['derecha: empuja al vecino a su hueco más cercano', 0, 1, 0, false, true, [['a', 1, 0, 4, 3], ['b', 5, 0, 4, 3]]],
+      ['izquierda en el borde: no hay paso', 0, -1, 0, false, 'tope', [['a', 0, 0, 4, 3], ['b', 4, 0, 4, 3]]],
+      ['con Mayúsculas abajo: más alto', 0, 0, 1, true, true, [['a', 0, 0, 4, 4], ['b', 4, 0, 4, 3]]],
+      ['con Mayúsculas a la izquierda: más estrecho, no menos de 1', 1, -1, 0, true, true, [['a', 0, 0, 4, 3], ['b', 4, 0, 3, 3]]],
+      ['un oculto se mueve sin empujar a nadie', 2, 0, -1, false, true, [['a', 0, 0, 4, 3], ['b', 4, 0, 4, 3], ['oculto', 0, 4, 3, 3]]]
+    ];
+    for (const [nombre, i, dx, dy, tam, resultado, esperado] of casos) {
+      const x = cfg();
+      assert.equal(c.moverConTeclas(x, i, dx, dy, tam), resultado, nombre);
+      assert.deepEqual(pos(x).slice(0, esperado.length), esperado, nombre);
+    }
+    // Sin sitio para el vecino todo queda como estaba.
+    const lleno = { columnas: 8, filas: 3, widgets: [W('a', 0, 0, 4, 3), W('b', 4, 0, 4, 3)] };
+    assert.equal(c.moverConTeclas(lleno, 0, 1, 0, true), false);
+    assert.deepEqual(pos(lleno), [['a', 0, 0, 4, 3], ['b', 4, 0, 4, 3]]);
+  });
+
+  it('el lugar dicho desde 1, y si está oculto', () => {
+    assert.equal(c.describirLugar(W('a', 0, 2, 4, 3)), 'columna 1, fila 3, 4 por 3 celdas');
+    assert.equal(c.describirLugar(W('a', 15, 10, 1, 1, false)), 'columna 16, fila 11, 1 por 1 celdas, oculto');
+  });
+});
+
 describe('ubicarAccesos', () => {
   it('pone los accesos en cuadrícula y oculta los que pasan del máximo', () => {
     const accesos = [0, 1, 2, 3, 4].map((i) => ({ id: 'a' + i, w: 9, h: 9, opciones: i === 0 ? { otra: 1 } : undefined }));

@@ -77,7 +77,8 @@ describe('editor de escenas', () => {
     delete r.ocultas;
     assert.deepEqual(r, {
       capa: ['fixed', '200', 'rgba(8, 10, 16, 0.94)', 'auto'], titulo: 'Editar cajas de la escena',
-      pista: 'Arrastra para mover · círculo amarillo para el tamaño · × roja para eliminar', orientacion: 'Ver en vertical',
+      pista: 'Arrastra para mover · círculo amarillo para el tamaño · × roja para eliminar. ' +
+        'Con el teclado: flechas para mover la caja, Mayúsculas y flechas para su tamaño, Suprimir para quitarla, Esc para cancelar.', orientacion: 'Ver en vertical',
       tipos: ['hora_clima', 'reloj', 'clima', 'estado', 'medidor', 'grafica', 'acceso', 'multimedia', 'acciones', 'texto', 'calendario', 'recordatorios', 'dona'],
       pie: ['Restablecer escena', 'Cancelar', 'Guardar cajas'],
       marco: [72, 1024 - 28, 'rgb(247, 203, 1)'], cajas: 15, tema: 'hud', caja2: '50%', oculta5: 'none', extra: 'none', toast: true

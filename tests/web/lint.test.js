@@ -1,35 +1,43 @@
 'use strict';
-// Los guiones de la página deben poder correr en Safari 12: ES2017 como máximo.
+// Los guiones de la página deben poder correr en el Safari 9.3 de un iPad 2: ES5 y sus funciones.
 const { it } = require('node:test');
 const assert = require('node:assert/strict');
 const { lintPagina, lintCodigo, guionesEnLinea } = require('../lib/lint');
 
-it('los guiones en línea del panel pasan ESLint con ecmaVersion 2017', async () => {
+it('los guiones en línea del panel pasan ESLint: ES5 y solo funciones de Safari 9.3', async () => {
   const r = await lintPagina('index.html');
   assert.ok(r.guiones >= 1);
   assert.deepEqual(r.fallos, []);
 });
 
-it('el lint rechaza la sintaxis que Safari 12 no tiene', async () => {
+it('el lint rechaza la sintaxis que Safari 9.3 no tiene y las funciones que le faltan', async () => {
+  // [qué, código, "sintaxis" si no se puede ni leer o "compat" si usa una función que falta]
   const casos = [
-    ['encadenado opcional', 'var a = {}; var b = a?.x;'],
-    ['fusión con ??', 'var a = null; var b = a ?? 1;'],
-    ['propagación de objetos', 'var a = {}; var b = { ...a };'],
-    ['resto de objetos', 'var { x, ...resto } = { x: 1 }; console.log(x, resto);'],
-    ['catch sin variable', 'try { f(); } catch { console.log(1); }'],
-    ['módulos', 'import x from "y"; console.log(x);'],
-    ['mirada atrás en expresiones regulares', 'var r = /(?<=a)b/; console.log(r);'],
-    ['grupos con nombre', 'var r = /(?<anio>\\d+)/; console.log(r);'],
-    ['BigInt', 'var n = 10n; console.log(n);'],
-    ['campos de clase', 'class A { x = 1; } console.log(A);'],
-    ['for await', 'async function f(l) { for await (const x of l) console.log(x); } f([]);']
+    ['let', 'let a = 1; console.log(a);', 'sintaxis'],
+    ['const', 'const a = 1; console.log(a);', 'sintaxis'],
+    ['flecha', 'var f = () => 1; f();', 'sintaxis'],
+    ['plantilla', 'var a = 1; console.log(`${a}`);', 'sintaxis'],
+    ['desestructurar', 'var { x } = { x: 1 }; console.log(x);', 'sintaxis'],
+    ['parámetro por defecto', 'function f(a = 1) { return a; } f();', 'sintaxis'],
+    ['clase', 'class A {} console.log(A);', 'sintaxis'],
+    ['async', 'var f = async function () { await 1; }; f();', 'sintaxis'],
+    ['encadenado opcional', 'var a = {}; var b = a?.x; console.log(b);', 'sintaxis'],
+    ['fetch', 'fetch("/api/estado");', 'compat'],
+    ['URLSearchParams', 'var q = new URLSearchParams(location.search); console.log(q);', 'compat'],
+    ['observador', 'var o = new IntersectionObserver(function () {}); console.log(o);', 'compat'],
+    ['Object.entries', 'console.log(Object.entries({}));', 'compat'],
+    ['bloqueo de pantalla', 'navigator.wakeLock.request("screen");', 'compat']
   ];
-  for (const [nombre, codigo] of casos) {
+  for (const [nombre, codigo, tipo] of casos) {
     const mensajes = await lintCodigo(codigo, 'prueba.js');
-    assert.ok(mensajes.some((m) => m.fatal), nombre + ' debería fallar: ' + JSON.stringify(mensajes));
+    const falla = tipo === 'sintaxis' ? mensajes.some((m) => m.fatal) : mensajes.some((m) => m.ruleId === 'compat/compat');
+    assert.ok(falla, nombre + ' debería fallar por ' + tipo + ': ' + JSON.stringify(mensajes));
   }
-  const bien = await lintCodigo('var f = async function () { await 1; }; f();', 'prueba.js');
-  assert.deepEqual(bien, [], 'async/await es ES2017 y vale');
+  // Probada en otra función, se marca en su línea; solo esa línea se libra.
+  const marcada = 'function pedir() {\n  // eslint-disable-next-line compat/compat -- probado en quien la llama\n  fetch("/x");\n}\npedir();\n';
+  assert.deepEqual(await lintCodigo(marcada, 'prueba.js'), []);
+  const sinMarca = await lintCodigo(marcada + 'fetch("/y");', 'prueba.js');
+  assert.deepEqual(sinMarca.map((m) => [m.line, m.ruleId]), [[6, 'compat/compat']]);
 });
 
 it('se extraen todos los guiones en línea y se saltan los externos', () => {

@@ -1,4 +1,4 @@
-// Reglas de colocación en la rejilla, sin DOM: solapes, hueco libre, reparación, instantáneas, pasos y arrastres.
+// Reglas de colocación en la rejilla, sin DOM: solapes, hueco libre, reparación, instantáneas, pasos, arrastres y teclas.
 
 /* Columnas y filas de unos ajustes; ausentes, cero o sin sentido cuentan como 16 por 11. */
 function tamRejilla(c) {
@@ -107,6 +107,40 @@ function geometriaArrastre(inicio, dx, dy, redimensionar, rejilla) {
   return g;
 }
 
+/* Tras mover o agrandar el cuadro `indice`, los demás se apartan; si alguno no cabe, todo vuelve a `foto` y da false. */
+function repararOVolver(indice, foto, c) {
+  if (resolverSolapes(indice, c)) { return true; }
+  restaurarPosiciones(foto, c);
+  return false;
+}
+
+/* Una flecha del teclado como paso [dx, dy]; null si es otra tecla. key falta en Safari 9: entonces keyCode. */
+function direccionTecla(key, keyCode) {
+  var porNombre = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1], Left: [-1, 0], Right: [1, 0], Up: [0, -1], Down: [0, 1] };
+  var porCodigo = { 37: [-1, 0], 38: [0, -1], 39: [1, 0], 40: [0, 1] };
+  return porNombre[key] || porCodigo[keyCode] || null;
+}
+
+/* Una flecha sobre un cuadro de la vista previa: la misma geometría y la misma reparación que un arrastre de una celda.
+   'tope' si ya no puede ir más allá, false si los demás no caben (y todo queda como estaba), true si se movió. */
+function moverConTeclas(c, indice, dx, dy, redimensionar) {
+  var w = c.widgets[indice];
+  var rej = tamRejilla(c);
+  var g = geometriaArrastre({ x: w.x, y: w.y, w: w.w, h: w.h }, dx, dy, redimensionar, rej);
+  if (g.x === w.x && g.y === w.y && g.w === w.w && g.h === w.h) { return 'tope'; }
+  var foto = fotoPosiciones(c);
+  w.x = g.x;
+  w.y = g.y;
+  w.w = g.w;
+  w.h = g.h;
+  return repararOVolver(indice, foto, c);
+}
+
+/* El lugar de un cuadro dicho como lo cuenta una persona: columnas y filas desde 1. */
+function describirLugar(w) {
+  return 'columna ' + (w.x + 1) + ', fila ' + (w.y + 1) + ', ' + w.w + ' por ' + w.h + ' celdas' + (w.visible ? '' : ', oculto');
+}
+
 /* Añade los accesos a `widgets` en una cuadrícula desde (x, y); los que pasan de `maximo` quedan ocultos. */
 function ubicarAccesos(widgets, accesos, x, y, porFila, ancho, alto, forma, estilo, maximo) {
   var n = maximo ? Math.min(maximo, accesos.length) : accesos.length;
@@ -136,6 +170,7 @@ if (typeof module !== 'undefined') {
   module.exports = {
     tamRejilla: tamRejilla, solapa: solapa, buscarHueco: buscarHueco, resolverSolapes: resolverSolapes,
     fotoPosiciones: fotoPosiciones, restaurarPosiciones: restaurarPosiciones, aplicarPaso: aplicarPaso,
-    aCeldas: aCeldas, geometriaArrastre: geometriaArrastre, ubicarAccesos: ubicarAccesos
+    aCeldas: aCeldas, geometriaArrastre: geometriaArrastre, ubicarAccesos: ubicarAccesos, repararOVolver: repararOVolver,
+    direccionTecla: direccionTecla, moverConTeclas: moverConTeclas, describirLugar: describirLugar
   };
 }

@@ -1,4 +1,4 @@
-// Editor de escenas: la vista de escena del panel en un marco, cajas que se mueven, cambian de tamaño, se quitan y se añaden.
+// Editor de escenas: un diálogo modal con la vista de escena del panel en un marco; cajas que se mueven, cambian de tamaño, se quitan y se añaden con mouse, dedo o teclado.
 
 var editor = null;
 
@@ -8,13 +8,18 @@ function abrirEditorEscena(w) {
   editor.w = w;
   editor.listo = false;
   editor.cargas = 0;
+  editor.origen = document.activeElement;
   var capa = document.createElement('div');
   capa.className = 'editor-escena';
   capa.id = 'editor-escena';
+  capa.setAttribute('role', 'dialog');
+  capa.setAttribute('aria-modal', 'true');
+  capa.setAttribute('aria-labelledby', 'ed-titulo');
   capa.innerHTML =
     '<div class="editor-barra">' +
-    '<h2 class="editor-titulo">Editar cajas de la escena</h2>' +
-    '<span class="editor-pista">Arrastra para mover · círculo amarillo para el tamaño · × roja para eliminar</span>' +
+    '<h2 class="editor-titulo" id="ed-titulo" tabindex="-1">Editar cajas de la escena</h2>' +
+    '<span class="editor-pista" id="ed-pista">Arrastra para mover · círculo amarillo para el tamaño · × roja para eliminar. ' +
+    'Con el teclado: flechas para mover la caja, Mayúsculas y flechas para su tamaño, Suprimir para quitarla, Esc para cancelar.</span>' +
     '<button type="button" class="btn btn-chico" id="ed-orientacion">Ver en vertical</button>' +
     '<select id="ed-tipo" aria-label="Tipo de caja">' + opcionesLista(tiposCaja(), tiposCaja()[0][0]) + '</select>' +
     '<button type="button" class="btn btn-chico principal" id="ed-agregar">+ Agregar caja</button></div>' +
@@ -23,9 +28,14 @@ function abrirEditorEscena(w) {
     '<div class="editor-pie">' +
     '<button type="button" class="btn" id="ed-restablecer">Restablecer escena</button>' +
     '<button type="button" class="btn" id="ed-cancelar">Cancelar</button>' +
-    '<button type="button" class="btn principal" id="ed-guardar">Guardar cajas</button></div>';
+    '<button type="button" class="btn principal" id="ed-guardar">Guardar cajas</button></div>' +
+    '<p id="ed-aviso" class="solo-lector" aria-live="polite"></p>';
   document.body.appendChild(capa);
   document.body.classList.add('con-editor');
+  // Lo de detrás no existe para el lector de pantalla ni para el tabulador mientras el diálogo está abierto.
+  ['.columna', '#barra-guardar'].forEach(function (sel) { document.querySelector(sel).setAttribute('aria-hidden', 'true'); });
+  capa.addEventListener('keydown', teclaEditor);
+  document.addEventListener('focusin', focoEnEditor);
   $('ed-orientacion').addEventListener('click', function () {
     cosechar();
     editor.vertical = !editor.vertical;
@@ -39,14 +49,54 @@ function abrirEditorEscena(w) {
   document.addEventListener('mouseup', soltarCaja);
   pintarOcultas();
   cargarMarco();
+  $('ed-titulo').focus();
 }
 
+/* Al cerrar, el foco vuelve al botón "Editar cajas de la escena" del cuadro. */
 function cerrarEditor() {
   var capa = $('editor-escena');
+  var origen = editor && editor.origen;
+  var indice = editor ? cfg.widgets.indexOf(editor.w) : -1;
   if (capa) { capa.parentNode.removeChild(capa); }
   document.body.classList.remove('con-editor');
+  ['.columna', '#barra-guardar'].forEach(function (sel) { document.querySelector(sel).removeAttribute('aria-hidden'); });
   document.removeEventListener('mouseup', soltarCaja);
+  document.removeEventListener('focusin', focoEnEditor);
   editor = null;
+  if (!origen || !document.body.contains(origen)) {
+    var t = $('widget-' + indice);
+    origen = t && t.querySelector('[data-escena-editar]');
+  }
+  enfocar(origen);
+}
+
+/* Esc cancela; el tabulador da la vuelta dentro del diálogo. */
+function teclaEditor(ev) {
+  if (ev.keyCode === 27) {
+    ev.preventDefault();
+    cerrarEditor();
+    return;
+  }
+  if (ev.keyCode !== 9) { return; }
+  var lista = $('editor-escena').querySelectorAll(ENFOCABLES + ', iframe');
+  var primero = lista[0], ultimo = lista[lista.length - 1];
+  if (ev.shiftKey && (document.activeElement === primero || document.activeElement === $('ed-titulo'))) {
+    ev.preventDefault();
+    ultimo.focus();
+  } else if (!ev.shiftKey && document.activeElement === ultimo) {
+    ev.preventDefault();
+    primero.focus();
+  }
+}
+
+function focoEnEditor(ev) {
+  var capa = $('editor-escena');
+  if (capa && !capa.contains(ev.target)) { $('ed-titulo').focus(); }
+}
+
+function avisarEditor(t) {
+  var a = $('ed-aviso');
+  if (a) { a.textContent = t; }
 }
 
 function cargarMarco() {
@@ -117,9 +167,23 @@ function prepararMarco(m, carga) {
     }, { passive: false });
     doc.addEventListener('touchend', soltarCaja);
     doc.addEventListener('touchcancel', soltarCaja);
+    doc.addEventListener('keydown', function (ev) {
+      if (ev.keyCode === 27 && editor) {
+        ev.preventDefault();
+        cerrarEditor();
+      }
+    });
+    // Dentro de una caja nada recibe el foco: el tabulador va de caja en caja.
+    Array.prototype.forEach.call(escena.querySelectorAll(ENFOCABLES), function (el) { el.setAttribute('tabindex', '-1'); });
     hijosCaja(escena).forEach(function (c) {
       var n = Number(c.getAttribute('data-caja'));
       if (!c.hasAttribute('data-extra')) { editor.etiquetas[String(n)] = etiquetaCaja(textoCaja(c), n); }
+      c.tabIndex = 0;
+      // Un grupo y no un botón: dentro quedan los botones de la escena, que un botón no puede contener.
+      c.setAttribute('role', 'group');
+      c.setAttribute('aria-roledescription', 'caja');
+      nombrarCaja(c);
+      c.addEventListener('keydown', function (ev) { teclaCaja(ev, c); });
       c.addEventListener('mousedown', function (ev) {
         if (ev.button === 0) { pulsarCaja(ev, c, ev); }
       });
@@ -173,8 +237,12 @@ function lugarEnEscena(c) {
 function moverCaja(ev, x, y) {
   var a = editor.arrastre;
   if (!a.ancho || !a.alto) { return; }
-  var g = arrastreCaja(a.inicio, (x - a.x0) * 100 / a.ancho, (y - a.y0) * 100 / a.alto, a.redimensionar);
-  var s = a.caja.style;
+  ponerLugarCaja(a.caja, arrastreCaja(a.inicio, (x - a.x0) * 100 / a.ancho, (y - a.y0) * 100 / a.alto, a.redimensionar), a.redimensionar);
+  ev.preventDefault();
+}
+
+function ponerLugarCaja(c, g, redimensionar) {
+  var s = c.style;
   s.left = g.l + '%';
   s.top = g.t + '%';
   s.width = g.w + '%';
@@ -182,11 +250,56 @@ function moverCaja(ev, x, y) {
   s.right = 'auto';
   s.bottom = 'auto';
   s.marginLeft = '0';
-  a.caja.setAttribute('data-movida', '1');
+  c.setAttribute('data-movida', '1');
   // Con otro tamaño el contenido se vuelve a ajustar desde su letra normal.
-  if (a.redimensionar) { s.zoom = ''; }
+  if (redimensionar) { s.zoom = ''; }
   if (typeof editor.ventana.ajustarCajones === 'function') { editor.ventana.ajustarCajones(); }
+}
+
+function nombreCaja(c) {
+  var id = c.getAttribute('data-extra');
+  for (var i = 0; id !== null && i < editor.extras.length; i++) {
+    if (editor.extras[i] && editor.extras[i].id === id) { return editor.extras[i].nombre || etiquetaTipo(editor.extras[i].tipo) || 'Caja'; }
+  }
+  var n = Number(c.getAttribute('data-caja'));
+  return editor.etiquetas[String(n)] || 'Caja ' + (n + 1);
+}
+
+/* El nombre de la caja y su lugar, para el lector de pantalla. */
+function nombrarCaja(c) {
+  var g = lugarEnEscena(c);
+  var t = nombreCaja(c) + ': ' + describirCaja(g);
+  c.setAttribute('aria-label', t);
+  return t;
+}
+
+/* Las mismas flechas que en la vista previa, con pasos de un 1 % de la escena; Suprimir o retroceso la quitan. */
+function teclaCaja(ev, c) {
+  if (!editor || !editor.listo || ev.altKey || ev.ctrlKey || ev.metaKey) { return; }
+  if (ev.keyCode === 46 || ev.keyCode === 8) {
+    ev.preventDefault();
+    quitarCajaConTeclado(c);
+    return;
+  }
+  var d = direccionTecla(ev.key, ev.keyCode);
+  if (!d) { return; }
   ev.preventDefault();
+  var g = lugarEnEscena(c);
+  ponerLugarCaja(c, arrastreCaja({ l: g[0], t: g[1], w: g[2], h: g[3] }, d[0], d[1], ev.shiftKey), ev.shiftKey);
+  if (ev.shiftKey && typeof editor.ventana.dibujarGraficas === 'function') { editor.ventana.dibujarGraficas(); }
+  avisarEditor(nombrarCaja(c));
+}
+
+/* La caja se va como con su ×, y el foco pasa a la caja siguiente que se vea o, si no hay, a "Agregar caja". */
+function quitarCajaConTeclado(c) {
+  var cajas = hijosCaja(editor.escena).filter(function (x) { return x.style.display !== 'none'; });
+  var i = cajas.indexOf(c);
+  var siguiente = cajas[i + 1] || cajas[i - 1];
+  quitarCaja(editor, Number(c.getAttribute('data-caja')), c.getAttribute('data-extra'));
+  c.style.display = 'none';
+  pintarOcultas();
+  avisarEditor('Caja quitada: ' + nombreCaja(c) + '. Se puede recuperar con los botones de arriba.');
+  enfocar(siguiente || $('ed-agregar'));
 }
 
 function soltarCaja() {

@@ -23,7 +23,7 @@ function pintarSkins() {
     b.addEventListener('click', function () {
       cfg.tema = b.getAttribute('data-skin');
       aplicarTema();
-      pintarSkins();
+      redibujando(pintarSkins);
       cambiado();
     });
   });

@@ -101,13 +101,16 @@ function mostrarTodo() {
   } catch (e) {
     if (window.console) { console.error(e); }
   }
-  seccion(function () { aplicarTema(); });
-  seccion(function () { pintarSkins(); });
-  seccion(function () { pintarGeneral(); });
-  seccion(function () { pintarPlantillas(); });
-  seccion(function () { pintarMinimapa(); });
-  seccion(function () { pintarAgregar(); });
-  seccion(function () { pintarWidgets(); });
+  // Tras una plantilla, una copia cargada o restablecer, el foco sigue en el botón pulsado.
+  redibujando(function () {
+    seccion(function () { aplicarTema(); });
+    seccion(function () { pintarSkins(); });
+    seccion(function () { pintarGeneral(); });
+    seccion(function () { pintarPlantillas(); });
+    seccion(function () { pintarMinimapa(); });
+    seccion(function () { pintarAgregar(); });
+    seccion(function () { pintarWidgets(); });
+  });
 }
 
 function cargar() {

@@ -72,6 +72,12 @@ function guardarCosecha(e, numero, idExtra, g, vertical) {
   e.cajas[String(numero)] = { l: v[0], t: v[1], w: v[2], h: v[3] };
 }
 
+/* El lugar [l, t, w, h] de una caja dicho en palabras, en % enteros de la escena. */
+function describirCaja(g) {
+  var r = g.map(function (v) { return Math.round(v); });
+  return r[0] + ' % desde la izquierda, ' + r[1] + ' % desde arriba, ' + r[2] + ' % de ancho y ' + r[3] + ' % de alto';
+}
+
 /* Nombre de una caja de la escena para el botón de recuperarla: su texto en una línea, hasta 26 caracteres. */
 function etiquetaCaja(texto, numero) {
   var t = Array.from(String(texto || '').replace(/\s+/g, ' ').trim()).slice(0, 26).join('').trim();
@@ -145,7 +151,7 @@ if (typeof module !== 'undefined') {
   // eslint-disable-next-line no-undef
   module.exports = {
     estadoEditor: estadoEditor, direccionMarco: direccionMarco, pct: pct, arrastreCaja: arrastreCaja, lugarCaja: lugarCaja,
-    guardarCosecha: guardarCosecha, etiquetaCaja: etiquetaCaja, nuevaCaja: nuevaCaja, tiposCaja: tiposCaja,
+    guardarCosecha: guardarCosecha, etiquetaCaja: etiquetaCaja, describirCaja: describirCaja, nuevaCaja: nuevaCaja, tiposCaja: tiposCaja,
     recuperables: recuperables, quitarCaja: quitarCaja, recuperarCaja: recuperarCaja
   };
 }

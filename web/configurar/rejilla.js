@@ -1,4 +1,4 @@
-// Vista previa de la rejilla: los cuadros a escala, su arrastre y cambio de tamaño con mouse o dedo, y los pasos − y +.
+// Vista previa de la rejilla: los cuadros a escala, su arrastre y cambio de tamaño con mouse, dedo o teclado, y los pasos − y +.
 
 function tituloWidget(w) {
   return w.nombre || etiquetaTipo(w.tipo) || '';
@@ -29,6 +29,10 @@ function pintarMinimapa() {
     ubicarCaja(el, w, rej);
     var texto = tituloWidget(w);
     el.title = texto + ' — arrastra para mover, esquina para redimensionar';
+    el.tabIndex = 0;
+    el.setAttribute('role', 'button');
+    el.setAttribute('aria-label', texto + ': ' + describirLugar(w));
+    el.setAttribute('aria-describedby', 'minimapa-teclas');
     var cap = document.createElement('span');
     cap.className = 'mini-nombre';
     cap.textContent = texto;
@@ -39,7 +43,42 @@ function pintarMinimapa() {
     el.appendChild(tirador);
     mapa.appendChild(el);
     hacerArrastrable(el, w, i, mapa);
+    el.addEventListener('keydown', function (ev) { teclaMini(ev, i); });
   });
+}
+
+/* Flechas: mover una celda; con Mayúsculas, cambiar el tamaño; Intro o espacio: a su tarjeta. */
+function teclaMini(ev, indice) {
+  if (ev.altKey || ev.ctrlKey || ev.metaKey) { return; }
+  if (ev.keyCode === 13 || ev.keyCode === 32) {
+    ev.preventDefault();
+    resaltarTarjeta(indice);
+    enfocar(nombreTarjeta(indice));
+    return;
+  }
+  var d = direccionTecla(ev.key, ev.keyCode);
+  if (!d) { return; }
+  ev.preventDefault();
+  var r = moverConTeclas(cfg, indice, d[0], d[1], ev.shiftKey);
+  var w = cfg.widgets[indice];
+  if (r === 'tope') {
+    avisarMinimapa(tituloWidget(w) + ': ya está en el borde, ' + describirLugar(w));
+    return;
+  }
+  if (r === false) { toast('No hay espacio libre para ese tamaño: se dejó como estaba.'); }
+  redibujando(function () {
+    pintarWidgets();
+    pintarMinimapa();
+  });
+  if (r) {
+    cambiado();
+    avisarMinimapa(tituloWidget(w) + ': ' + describirLugar(w));
+  }
+}
+
+/* La región viva bajo la vista previa: un lector de pantalla dice el lugar nuevo. */
+function avisarMinimapa(t) {
+  $('minimapa-aviso').textContent = t;
 }
 
 /* Lleva a la tarjeta de un cuadro y la resalta un momento. */
@@ -80,12 +119,13 @@ function hacerArrastrable(el, w, indice, mapa) {
       resaltarTarjeta(indice);
       return;
     }
-    if (!resolverSolapes(indice, cfg)) {
-      restaurarPosiciones(foto, cfg);
+    if (!repararOVolver(indice, foto, cfg)) {
       toast('No hay espacio libre para ese tamaño: se dejó como estaba. Agranda la rejilla o achica otro cuadro.');
     }
-    pintarWidgets();
-    pintarMinimapa();
+    redibujando(function () {
+      pintarWidgets();
+      pintarMinimapa();
+    });
     cambiado();
   }
 
@@ -139,13 +179,12 @@ function pasoWidget(indice, campo, delta) {
   var w = cfg.widgets[indice];
   var foto = fotoPosiciones(cfg);
   aplicarPaso(w, campo, delta, tamRejilla(cfg));
-  if (!resolverSolapes(indice, cfg)) {
-    restaurarPosiciones(foto, cfg);
+  if (!repararOVolver(indice, foto, cfg)) {
     toast('No hay espacio libre para ese tamaño: se dejó como estaba.');
   }
-  pintarWidgets();
-  pintarMinimapa();
+  redibujando(function () {
+    pintarWidgets();
+    pintarMinimapa();
+  });
   cambiado();
-  var t = $('widget-' + indice);
-  if (t) { t.scrollIntoView({ block: 'nearest' }); }
 }

@@ -234,14 +234,15 @@ function cambiarVisible(indice, visible) {
   var w = cfg.widgets[indice];
   var foto = fotoPosiciones(cfg);
   w.visible = visible;
-  if (visible) {
-    if (!resolverSolapes(indice, cfg)) {
-      restaurarPosiciones(foto, cfg);
-      toast('No hay espacio libre para mostrarlo: achica otro cuadro primero.');
+  redibujando(function () {
+    if (visible) {
+      if (!repararOVolver(indice, foto, cfg)) {
+        toast('No hay espacio libre para mostrarlo: achica otro cuadro primero.');
+      }
+      pintarWidgets();
     }
-    pintarWidgets();
-  }
-  pintarMinimapa();
+    pintarMinimapa();
+  });
   cambiado();
 }
 
@@ -259,11 +260,17 @@ function agregarWidget(tipo) {
     w.visible = false;
   }
   cfg.widgets.push(w);
-  pintarWidgets();
-  pintarMinimapa();
+  redibujando(function () {
+    pintarWidgets();
+    pintarMinimapa();
+  });
   cambiado();
+  // La tarjeta nueva, visible u oculta, toma el foco para escribirle el nombre.
   var t = $('widget-' + (cfg.widgets.length - 1));
-  if (t) { t.scrollIntoView({ block: 'center' }); }
+  if (t) {
+    enfocar(nombreTarjeta(cfg.widgets.length - 1));
+    t.scrollIntoView({ block: 'center' });
+  }
   toast(h ? 'Widget agregado en el primer espacio libre: arrástralo a su sitio'
     : 'Widget agregado oculto: no hay espacio libre, achica otro cuadro y actívalo');
 }
@@ -280,8 +287,10 @@ function duplicarWidget(indice) {
     toast('La copia quedó oculta porque no hay espacio libre.');
   }
   cfg.widgets.splice(indice + 1, 0, c);
-  pintarWidgets();
-  pintarMinimapa();
+  redibujando(function () {
+    pintarWidgets();
+    pintarMinimapa();
+  });
   cambiado();
 }
 
@@ -289,7 +298,12 @@ function eliminarWidget(indice) {
   var w = cfg.widgets[indice];
   if (!window.confirm('¿Eliminar «' + (w.nombre || etiquetaTipo(w.tipo)) + '»?')) { return; }
   cfg.widgets.splice(indice, 1);
-  pintarWidgets();
-  pintarMinimapa();
+  // El foco pasa al nombre de la tarjeta que ocupa su lugar, o de la de antes si era la última.
+  redibujando(function () {
+    pintarWidgets();
+    pintarMinimapa();
+  }, function () {
+    return nombreTarjeta(indice) || nombreTarjeta(indice - 1) || document.querySelector('#agregar button');
+  });
   cambiado();
 }

@@ -60,7 +60,10 @@ function ajustarCajones() {
   var rejilla = $('rejilla');
   if (VISTA_ESCENA) { rejilla.classList.add('midiendo'); }
   var objetivos = objetivosAjuste();
-  objetivos.forEach(function (el) { if (zoomDe(el) !== 1) { ponerZoom(el, 1); } });
+  objetivos.forEach(function (el) {
+    if (zoomDe(el) !== 1) { ponerZoom(el, 1); }
+    if (el.classList.contains('partir')) { el.classList.remove('partir'); }
+  });
   dimensionarGraficas();
   var activos = objetivos.filter(function (el) {
     return el.offsetWidth && el.offsetHeight && window.getComputedStyle(el).display !== 'none';
@@ -79,6 +82,10 @@ function ajustarCajones() {
     });
     activos = siguen;
   }
+  // En el zoom más chico una palabra aún puede ser más ancha que su caja (una cabecera en vertical): solo entonces se parte.
+  objetivos.filter(function (el) {
+    return zoomDe(el) <= 0.321 && el.scrollWidth - el.clientWidth > 2;
+  }).forEach(function (el) { el.classList.add('partir'); });
   if (VISTA_ESCENA) { rejilla.classList.remove('midiendo'); }
   firmaAjuste = firmaTextos();
   dibujarGraficas();

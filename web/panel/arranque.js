@@ -32,6 +32,11 @@ function arrancar() {
   window.addEventListener('pageshow', function (ev) { if (ev.persisted) { alVolver(); } });
   // Safari solo aplica :active en toques si hay algún oyente de touchstart.
   document.addEventListener('touchstart', function () {}, { passive: true });
+  // Desde iOS 10 Safari no respeta user-scalable=no: un pellizco en el panel de la pared se cancela aquí.
+  document.addEventListener('gesturestart', function (ev) { ev.preventDefault(); });
+  document.addEventListener('touchmove', function (ev) {
+    if (ev.touches && ev.touches.length > 1) { ev.preventDefault(); }
+  }, { passive: false });
   conectarPantalla();
   window.addEventListener('hashchange', emparejarDesdeFragmento);
   if (!emparejarDesdeFragmento()) { cargarTodo(); }

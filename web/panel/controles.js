@@ -20,12 +20,31 @@ function enviarAccionAudio(cuerpo) {
   enviarAccion(cuerpo, function () { volumenValidoDesde = canalEstado.numero + 1; });
 }
 
+var NOMBRES_MEDIA = { anterior: 'Anterior', play: 'Reproducir o pausar', siguiente: 'Siguiente', silencio: 'Silencio' };
+
+/* Un botón que solo lleva un glifo (▶, ⚙, 📷) se nombra por su acción para el lector de pantalla. */
+function nombrarBoton(el) {
+  if (el.hasAttribute('aria-label') || /[A-Za-zÁÉÍÓÚÑáéíóúñ]/.test(el.textContent)) { return; }
+  var media = el.getAttribute('data-media');
+  var rapida = el.getAttribute('data-rapida');
+  var nombre = media ? NOMBRES_MEDIA[media] : '';
+  for (var i = 0; !nombre && rapida && i < ACCIONES.length; i++) {
+    if (ACCIONES[i].clave === rapida) { nombre = ACCIONES[i].nombre; }
+  }
+  if (nombre) { el.setAttribute('aria-label', nombre); }
+}
+
 function conectarControles() {
   var raiz = $('rejilla');
   function cada(selector, fn) {
     var l = raiz.querySelectorAll(selector);
     for (var i = 0; i < l.length; i++) { fn(l[i]); }
   }
+  cada('[data-media], [data-rapida]', nombrarBoton);
+  // El silencio es un interruptor: dice su estado desde el principio y vivo.js lo mantiene.
+  cada('[data-media="silencio"], [data-rapida="silencio"]', function (el) {
+    if (!el.hasAttribute('aria-pressed')) { el.setAttribute('aria-pressed', 'false'); }
+  });
   cada('[data-media]', function (el) {
     el.addEventListener('click', function () { enviarAccionAudio({ accion: 'media', valor: el.getAttribute('data-media') }); });
   });

@@ -1,4 +1,7 @@
 // Escena "claro": tablero claro con una tarjeta naranja de saludo.
+// El naranja de la piel, un tono más oscuro, para el texto sobre blanco.
+var NARANJA_TEXTO = '#b93f0a';
+
 function htmlEscenaClaro() {
   return contenedorEscena('claro', 'e-claro', [
     e2caja('e2-lateral', lugar(0, 0, 19, 100) + ';padding:3em 2em',
@@ -21,7 +24,7 @@ function htmlEscenaClaro() {
       '<div class="e2-hero-inserto"><div style="font-size:5em">' + EMBLEMA + '</div><b class="e2-t">ZUNEL Vizi</b>' +
       '<div class="e2-sub" style="color:#fff">Panel del iPad</div></div>'),
     e2caja('e2-caja', lugar(70, 10, 28.5, 26),
-      '<div class="e2-tit">Estado general</div>' + e2stat('CPU', 'cpu', 'Procesador', '#f4631e') +
+      '<div class="e2-tit">Estado general</div>' + e2stat('CPU', 'cpu', 'Procesador', NARANJA_TEXTO) +
       '<div class="e2-chips" style="margin-top:1.4em">' + e2chipValor('RAM', 'ram', 'background:#f3efe9') + e2chipValor('Disco', 'disco', 'background:#f3efe9') +
       e2chipValor('WiFi', 'wifi', 'background:#f3efe9') + '</div>'),
     e2caja('e2-caja', lugar(21, 38.5, 47, 33),
@@ -35,7 +38,7 @@ function htmlEscenaClaro() {
       '<div class="e2-tit">Resumen</div>' + e2fila('CPU', 'cpu', '#f4631e') + e2fila('RAM', 'ram', '#38b6ff') + e2fila('Disco', 'disco', '#ffb02e')),
     e2caja('e2-caja', lugar(45.5, 74, 22.5, 24),
       '<div class="e2-tit">Actividad</div>' + e2canvas('lineas', 62) +
-      '<div class="e2-fila e2-entre" style="margin-top:1em">' + e2chipValor('CPU', 'cpu', 'background:#fff3ea;color:#f4631e') +
+      '<div class="e2-fila e2-entre" style="margin-top:1em">' + e2chipValor('CPU', 'cpu', 'background:#fff3ea;color:' + NARANJA_TEXTO) +
       e2chipValor('RAM', 'ram', 'background:#eef2ff;color:#5b5bd6') + '</div>')
   ]);
 }

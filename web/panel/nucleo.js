@@ -6,6 +6,7 @@ var configActual = null;
 var configTexto = '';
 var datosEstado = null;
 var datosClima = null;
+var climaFallido = false;
 var historialCPU = [];
 var historialRAM = [];
 var modoTelefono = false;
@@ -179,10 +180,14 @@ function cargarEstado(periodico) {
 function cargarClima(periodico) {
   sondear(canalClima, '/api/clima', function (d) {
     datosClima = d;
+    climaFallido = false;
     actualizarClimaUI();
     ajustarCajones();
   }, function () {
-    todos('[data-clima-desc]', function (el) { ponerTexto(el, 'Clima no disponible'); });
+    climaFallido = true;
+    actualizarClimaUI();
+    // El aviso es más largo que "Cargando clima…": la caja se vuelve a ajustar para que quepa.
+    ajustarCajones();
   }, periodico);
 }
 

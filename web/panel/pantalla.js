@@ -22,6 +22,7 @@ function mantenerPantalla() {
 function pedirBloqueoPantalla() {
   if (pantalla.bloqueo || pantalla.pidiendo) { return; }
   pantalla.pidiendo = true;
+  // eslint-disable-next-line compat/compat -- solo se llega aquí si navigator.wakeLock existe (mantenerPantalla)
   navigator.wakeLock.request('screen').then(function (b) {
     pantalla.pidiendo = false;
     pantalla.bloqueo = b;

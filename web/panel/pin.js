@@ -1,5 +1,7 @@
 // Pantalla del PIN: teclado, puntos y acceso con "/api/login".
 function construirTeclado() {
+  document.addEventListener('keydown', teclaFisicaPIN);
+  document.addEventListener('focusin', focoDentroPIN);
   var teclas = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '', '0', 'Borrar'];
   var t = $('teclado');
   teclas.forEach(function (v) {
@@ -19,18 +21,57 @@ function pintarPIN() {
   var s = '';
   for (var i = 0; i < 4; i++) { s += i < pinEscrito.length ? '●' : '·'; }
   $('pin-puntos').textContent = s;
+  ponerTexto($('pin-cifras'), pinEscrito.length ? pinEscrito.length + ' de 4 cifras' : '');
 }
 
+function pinAbierto() {
+  return $('pin-overlay').classList.contains('visible');
+}
+
+/* Un diálogo modal: toma el foco y lo guarda hasta cerrarse. */
 function mostrarPIN() {
   var o = $('pin-overlay');
-  if (o.classList.contains('visible')) { return; }
+  if (pinAbierto()) { return; }
   pinEscrito = '';
   pintarPIN();
   o.classList.add('visible');
+  o.focus();
 }
 
 function ocultarPIN() {
-  $('pin-overlay').classList.remove('visible');
+  var o = $('pin-overlay');
+  var conFoco = o.contains(document.activeElement);
+  o.classList.remove('visible');
+  if (conFoco) { $('rejilla').focus(); }
+}
+
+/* Con el PIN a la vista, las cifras y el borrado del teclado valen como las del teclado en pantalla, y el tabulador
+   recorre solo las teclas del diálogo. */
+function teclaFisicaPIN(ev) {
+  if (!pinAbierto() || ev.altKey || ev.ctrlKey || ev.metaKey) { return; }
+  var c = ev.keyCode;
+  var cifra = c >= 48 && c <= 57 ? c - 48 : (c >= 96 && c <= 105 ? c - 96 : -1);
+  if (cifra >= 0 && !ev.shiftKey) {
+    ev.preventDefault();
+    teclaPIN(String(cifra));
+  } else if (c === 8 || c === 46) {
+    ev.preventDefault();
+    teclaPIN('Borrar');
+  } else if (c === 9) {
+    var teclas = $('teclado').querySelectorAll('[data-tecla]');
+    var primera = teclas[0], ultima = teclas[teclas.length - 1];
+    var activo = document.activeElement;
+    var dentro = Array.prototype.indexOf.call(teclas, activo) >= 0;
+    if (!dentro || (ev.shiftKey && activo === primera) || (!ev.shiftKey && activo === ultima)) {
+      ev.preventDefault();
+      (ev.shiftKey ? ultima : primera).focus();
+    }
+  }
+}
+
+/* Nada detrás del diálogo recibe el foco mientras está abierto. */
+function focoDentroPIN(ev) {
+  if (pinAbierto() && !$('pin-overlay').contains(ev.target)) { $('pin-overlay').focus(); }
 }
 
 function teclaPIN(v) {

@@ -128,9 +128,13 @@ function actualizarEstadoUI() {
   actualizarVolumenUI(e);
 }
 
+/* Tras un fallo del clima, también lo que se dibuje después dice que no está, no "Cargando clima…". */
 function actualizarClimaUI() {
-  if (!datosClima) { return; }
-  var c = datosClima;
+  if (datosClima) { pintarClima(datosClima); }
+  if (climaFallido) { todos('[data-clima-desc]', function (el) { ponerTexto(el, 'Clima no disponible'); }); }
+}
+
+function pintarClima(c) {
   var icono = iconoClima(c.codigo);
   var temp = redondear(c.temp) + ' °C';
   var desc = (c.descripcion ? String(c.descripcion) : '') + (esNumero(c.lluvia) ? '  •  Lluvia ' + redondear(c.lluvia) + ' %' : '');

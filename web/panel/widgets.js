@@ -153,13 +153,13 @@ function htmlAcceso(w) {
 
 function htmlMultimedia(w) {
   var s = '<div class="media-fila">' +
-    '<button type="button" class="btn-media" data-media="anterior">⏮</button>' +
-    '<button type="button" class="btn-media play" data-media="play">▶</button>' +
-    '<button type="button" class="btn-media" data-media="siguiente">⏭</button>';
-  if (opcion(w, 'silencio', true)) { s += '<button type="button" class="btn-media silencio" data-media="silencio"><span class="glifo-19">🔇</span></button>'; }
+    '<button type="button" class="btn-media" data-media="anterior" aria-label="Anterior">⏮</button>' +
+    '<button type="button" class="btn-media play" data-media="play" aria-label="Reproducir o pausar">▶</button>' +
+    '<button type="button" class="btn-media" data-media="siguiente" aria-label="Siguiente">⏭</button>';
+  if (opcion(w, 'silencio', true)) { s += '<button type="button" class="btn-media silencio" data-media="silencio" aria-label="Silencio" aria-pressed="false"><span class="glifo-19">🔇</span></button>'; }
   if (opcion(w, 'volumen', true)) {
     s += '<div class="volumen"><div class="vol-etiqueta"><span>Volumen</span><span class="vol-valor">50 %</span></div>' +
-      '<input type="range" data-volumen min="0" max="100" step="1" value="50"></div>';
+      '<input type="range" data-volumen min="0" max="100" step="1" value="50" aria-label="Volumen del PC"></div>';
   }
   return s + '</div>';
 }
