@@ -2,6 +2,7 @@
 // La primera línea dice a cuál va el resto; sin ella lo decide el primer byte.
 #include <cstdint>
 
+#include "auth/tabletas.h"
 #include "comun.h"
 #include "config/endpoints.h"
 #include "pc/api.h"
@@ -40,7 +41,8 @@ void login(const std::string& cuerpo) {
   zv::Respuesta r = zv::login(post("/api/login", cuerpo));
   EXIGIR(r.estado == 200 || r.estado == 401);
   zv::Json j = respuestaValida(r);
-  if (r.estado == 200) EXIGIR(j["token"] == zv::tokenValido());
+  // Cada emparejamiento da un token propio, que entra desde ese momento.
+  if (r.estado == 200) EXIGIR(j["token"].is_string() && zv::tabletaDeToken(j["token"].get<std::string>()));
 }
 
 void guardar(const std::string& cuerpo) {
