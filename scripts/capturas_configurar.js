@@ -33,7 +33,7 @@ const MUESTRA = [
 ];
 
 const ANCHOS = [['escritorio', 1280, 900], ['telefono', 390, 844]];
-const SECCIONES = ['arriba', '#g-titulo', '#estilo-general', '#vista-previa', '#widget-0', '#widget-6', '#widget-13', '#copia', '#acerca-de', '#restablecer'];
+const SECCIONES = ['arriba', '#g-titulo', '#g-inicio', '#estilo-general', '#vista-previa', '#widget-0', '#widget-6', '#widget-13', '#copia', '#acerca-de', '#restablecer'];
 
 /* Lleva la sección a la parte de arriba de la ventana (o nada para "arriba"). */
 function guionSeccion(sel) {

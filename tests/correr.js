@@ -9,8 +9,8 @@ const { tap } = require('node:test/reporters');
 // Las que pasan de medio minuto, de más a menos; las demás van detrás en orden alfabético.
 const LARGAS = [
   'web/sondeos.test.js', 'e2e/matar.test.js', 'web/editor-escena.test.js', 'wine/matar.test.js',
-  'web/configurar.test.js', 'web/plantillas.test.js', 'web/escenas-webkit.test.js', 'web/accesibilidad.test.js',
-  'web/legible.test.js', 'wine/clima.test.js'
+  'web/configurar.test.js', 'web/plantillas.test.js', 'web/escenas-webkit.test.js', 'wine/segundo_plano.test.js',
+  'web/accesibilidad.test.js', 'web/legible.test.js', 'wine/clima.test.js'
 ];
 
 const raiz = __dirname;

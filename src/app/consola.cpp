@@ -25,9 +25,12 @@ void imprimirBanner(std::ostream& o, std::int64_t puerto, const std::string& pin
   o.flush();
 }
 
+std::string textoFalloInicio(const std::string& error) {
+  return "No se pudo iniciar. ¿Ya hay otro ZUNEL Vizi abierto o el puerto está ocupado?\n" + error;
+}
+
 void imprimirFalloInicio(std::ostream& o, const std::string& error) {
-  o << "No se pudo iniciar. ¿Ya hay otro ZUNEL Vizi abierto o el puerto está ocupado?\n";
-  o << error << "\n";
+  o << textoFalloInicio(error) << "\n";
   o << "Pulsa Enter para salir.\n";
   o.flush();
 }

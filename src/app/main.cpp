@@ -1,33 +1,81 @@
+#include <atomic>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "app/bandeja.h"
 #include "app/consola.h"
+#include "app/identidad.h"
+#include "app/inicio.h"
 #include "app/rutas.h"
+#include "app/salida.h"
 #include "auth/auth.h"
 #include "auth/tabletas.h"
 #include "config/config.h"
 #include "http/servidor.h"
+#include "pc/plataforma.h"
+#include "sistema/arranque.h"
+#include "sistema/consola.h"
 #include "sistema/sistema.h"
 
 using namespace zv;
 
 namespace {
 
-int salirSinAzar() {
+int salirSinAzar(bool sinVentana) {
   // Un PIN o un secreto adivinables dejarían entrar a cualquiera de la red.
-  std::cout << "No se pudo obtener un número aleatorio seguro del sistema. "
-               "ZUNEL Vizi no puede proteger el acceso y se cierra.\n";
+  const char* texto = "No se pudo obtener un número aleatorio seguro del sistema. "
+                      "ZUNEL Vizi no puede proteger el acceso y se cierra.";
+  if (sinVentana) avisarFalloSinVentana("ZUNEL Vizi no pudo iniciarse", texto);
+  std::cout << texto << "\n";
   std::cout.flush();
   return 1;
 }
 
+// Cualquier otra opción se ignora, como siempre.
+bool pideSegundoPlano(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == kOpcionSegundoPlano) return true;
+  return false;
+}
+
+std::string direccionConfigurar(std::int64_t puerto) {
+  return "http://localhost:" + std::to_string(puerto) + "/configurar";
+}
+
+std::string consejo(const std::string& pin) { return "ZUNEL Vizi \u00b7 PIN " + pin; }
+
+// Otro ZUNEL Vizi ya atiende en el puerto: quien lo abrió a mano ve su configuración.
+int dejarALaOtraCopia(Salida& salida, bool fondo, std::int64_t puerto) {
+  salida.descartar();
+  if (fondo) return 0;
+  Error e = abrirConShell(direccionConfigurar(puerto));
+  if (!e) return 0;
+  abrirConsola();
+  std::cout << "ZUNEL Vizi ya está abierto, pero no se pudo abrir el navegador (" << *e << ").\n"
+            << "Su configuración está en " << direccionConfigurar(puerto) << "\n"
+            << "Pulsa Enter para salir.\n"
+            << std::flush;
+  esperarEnter();
+  return 0;
+}
+
 }  // namespace
 
-int main() {
-  prepararConsola();
+int main(int argc, char** argv) {
+  const bool fondo = pideSegundoPlano(argc, argv);
+  // En segundo plano con icono no hay ventana hasta que se pida.
+  const bool sinVentana = fondo && hayBandeja();
+  Salida salida(!sinVentana);
+  if (fondo) {
+    // Al iniciar sesión la carpeta de trabajo es cualquiera: los ajustes son los de junto al programa.
+    std::string exe = rutaEjecutable();
+    if (!exe.empty()) (void)cambiarCarpetaActual(carpetaDe(exe));
+  }
   cargarConfig();
   bool habiaSecreto = false;
-  if (!cargarSecreto(&habiaSecreto)) return salirSinAzar();
+  if (!cargarSecreto(&habiaSecreto)) return salirSinAzar(sinVentana);
   if (auto aviso = cargarTabletas(habiaSecreto)) std::cout << *aviso << "\n";
 
   Config inicial = copiaConfig();
@@ -39,25 +87,70 @@ int main() {
   }
   if (pin.empty()) {
     auto nuevo = nuevoPIN();
-    if (!nuevo) return salirSinAzar();
+    if (!nuevo) return salirSinAzar(sinVentana);
     pin = *nuevo;
   }
   ponerPinActual(pin);
 
-  conectarGuardado();
-  Rutas rutas = construirRutas(puerto);
-  imprimirBanner(std::cout, puerto, pinActual(), ipsLocales());
-
+  // Viven más que el servidor: al salir, un guardado a medias termina en un trabajador
+  // que aún atiende con las rutas y cambia el consejo del icono.
+  std::atomic<bool> saliendo{false};
+  std::optional<Bandeja> bandeja;
+  Rutas rutas;
   Servidor servidor;
-  Error error = servidor.escuchar(puerto);
-  if (!error) {
-    servidor.servir([&rutas](const Peticion& r) { return rutas.atender(r); },
-                    [&rutas](const Peticion& r) { return rutas.bloquea(r); },
-                    [&rutas](const Peticion& r) { return rutas.previa(r); });
-    return 0;
+  if (Error error = servidor.escuchar(puerto)) {
+    if (contestaZunelVizi(puerto)) return dejarALaOtraCopia(salida, fondo, puerto);
+    if (fondo) {
+      if (!sinVentana) {
+        salida.abrir();
+        imprimirBanner(std::cout, puerto, pinActual(), ipsLocales());
+      }
+      avisarFalloSinVentana("ZUNEL Vizi no pudo iniciarse", textoFalloInicio(*error));
+      return 1;
+    }
+    salida.abrir();
+    imprimirBanner(std::cout, puerto, pinActual(), ipsLocales());
+    imprimirFalloInicio(std::cout, *error);
+    esperarEnter();
+    return 1;
   }
-  imprimirFalloInicio(std::cout, *error);
-  std::string linea;
-  std::getline(std::cin, linea);
-  return 1;
+
+  conectarGuardado({pasoInicioDeSesion(inicial.AbrirAlIniciar), [&bandeja](const Config&, Json&) {
+                      if (bandeja) bandeja->ponerConsejo(consejo(pinActual()));
+                    }});
+  rutas = construirRutas(puerto);
+  if (sinVentana) {
+    salida.ocultar();
+    AccionesBandeja acciones;
+    acciones.abrirConfiguracion = [&bandeja, puerto] {
+      if (Error e = abrirConShell(direccionConfigurar(puerto)))
+        bandeja->avisar("ZUNEL Vizi", "No se pudo abrir el navegador: " + *e);
+    };
+    acciones.mostrarVentana = [&salida, puerto] {
+      salida.mostrarVentana([puerto](std::ostream& o) { imprimirBanner(o, puerto, pinActual(), ipsLocales()); });
+    };
+    // Solo la primera vez: después el servidor puede estar ya deshaciéndose.
+    acciones.salir = [&servidor, &saliendo] {
+      if (!saliendo.exchange(true)) servidor.parar();
+    };
+    bandeja.emplace(consejo(pinActual()), std::move(acciones));
+    alCerrarConsola([&bandeja] { bandeja->quitarIcono(); });
+  } else {
+    salida.abrir();
+    imprimirBanner(std::cout, puerto, pinActual(), ipsLocales());
+  }
+  auto avisar = [&salida, &bandeja](std::string_view linea) {
+    salida.linea(linea);
+    if (bandeja) bandeja->avisar("ZUNEL Vizi", std::string(linea));
+  };
+  ponerAvisoConsola(avisar);
+  // Si movieron la carpeta del programa, la entrada de inicio apunta a la de antes.
+  if (inicial.AbrirAlIniciar)
+    if (Error e = ajustarInicioDeSesion(true)) avisar(*e);
+
+  servidor.servir([&rutas](const Peticion& r) { return rutas.atender(r); },
+                  [&rutas](const Peticion& r) { return rutas.bloquea(r); },
+                  [&rutas](const Peticion& r) { return rutas.previa(r); });
+  alCerrarConsola({});
+  return 0;
 }

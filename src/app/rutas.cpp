@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/identidad.h"
 #include "auth/auth.h"
 #include "auth/tabletas.h"
 #include "config/endpoints.h"
@@ -10,8 +11,8 @@
 
 namespace zv {
 
-void conectarGuardado() {
-  ponerTrasGuardar({
+void conectarGuardado(std::vector<TrasGuardar> ademas) {
+  std::vector<TrasGuardar> pasos = {
       [](const Config&, Json&) { vaciarCacheClima(); },
       [](const Config& c, Json& avisos) {
         if (!c.PIN.empty() && c.PIN != pinActual()) {
@@ -20,7 +21,9 @@ void conectarGuardado() {
           avisos.push_back("PIN cambiado: el iPad pedirá el PIN nuevo.");
         }
       },
-  });
+  };
+  for (auto& p : ademas) pasos.push_back(std::move(p));
+  ponerTrasGuardar(std::move(pasos));
 }
 
 Rutas construirRutas(std::int64_t puerto) {
@@ -53,6 +56,8 @@ Rutas construirRutas(std::int64_t puerto) {
   ruta("/api/clima", clima, kPoco, true, true);
   ruta("/api/estado", estado, kPoco, true, false);
   ruta("/api/accion", accion, kLimiteAccion, true, true);
+  // Otra copia del programa pregunta quién tiene el puerto.
+  ruta("/api/quien", quien, kPoco, true, false);
   auto archivo = [&ruta](std::string camino, Manejador h) { ruta(std::move(camino), std::move(h), kPoco, false, false); };
   archivo("/", servirArchivo("index.html", "text/html; charset=utf-8"));
   archivo("/configurar", servirArchivo("admin.html", "text/html; charset=utf-8"));

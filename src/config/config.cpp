@@ -134,6 +134,7 @@ Json configAJson(const Config& c) {
   ponerSiNoVacio(o, "orientacion", c.Orientacion);
   ponerSiNoVacio(o, "fondo_imagen", c.FondoImagen);
   o["mantener_pantalla"] = c.MantenerPantalla;
+  o["abrir_al_iniciar"] = c.AbrirAlIniciar;
   o["columnas"] = c.Columnas;
   o["filas"] = c.Filas;
   o["ciudad"] = c.Ciudad;
@@ -162,6 +163,7 @@ bool jsonAConfig(const Json& j, Config& c, std::string* claveFallo) {
   d.texto("orientacion", c.Orientacion);
   d.texto("fondo_imagen", c.FondoImagen);
   d.logico("mantener_pantalla", c.MantenerPantalla);
+  d.logico("abrir_al_iniciar", c.AbrirAlIniciar);
   d.entero("columnas", c.Columnas);
   d.entero("filas", c.Filas);
   d.texto("ciudad", c.Ciudad);

@@ -36,6 +36,7 @@ struct Config {
   bool BarraLateral = false;
   std::string Orientacion, FondoImagen;
   bool MantenerPantalla = true;  // sin la clave (archivos de antes) también
+  bool AbrirAlIniciar = false;   // arrancar en segundo plano al iniciar sesión en el PC
   std::int64_t Columnas = 0, Filas = 0;
   std::string Ciudad;
   double Lat = 0, Lon = 0;

@@ -100,8 +100,9 @@ Respuesta restablecer(const Peticion& r) {
     Config fabrica = configDefecto();
     fabrica.PIN = actual.PIN;
     fabrica.Puerto = actual.Puerto;
-    // Es de la tableta, no del diseño.
+    // Son de la tableta y del PC, no del diseño.
     fabrica.MantenerPantalla = actual.MantenerPantalla;
+    fabrica.AbrirAlIniciar = actual.AbrirAlIniciar;
     return fabrica;
   });
   if (Error e = guardarConfig()) return errorResp(500, "no_guardar", *e);

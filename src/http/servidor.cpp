@@ -619,6 +619,8 @@ void Servidor::parar() {
   if (s.parado.exchange(true)) return;
   asio::post(s.hebra, [&s] {
     beast::error_code ec;
+    // Wine no siempre da por terminada la aceptación pendiente solo con cerrar.
+    s.aceptor.cancel(ec);
     s.aceptor.close(ec);
     s.pausa.cancel();
     s.memoria.cancel();

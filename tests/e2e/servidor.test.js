@@ -4,6 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const net = require('node:net');
 const { arrancarServidor } = require('../lib/servidor');
+const { ocuparPuerto } = require('../lib/copias');
 
 test('un cuerpo que llega gota a gota se corta a los 15 s', { timeout: 60000 }, async (t) => {
   const servidor = await arrancarServidor();
@@ -23,7 +24,7 @@ test('un cuerpo que llega gota a gota se corta a los 15 s', { timeout: 60000 }, 
   assert.strictEqual((await servidor.pedir('GET', '/api/panel')).estado, 200);
 });
 
-test('arranque en Linux: cartel, PIN fijo o al azar, y puerto ocupado', async (t) => {
+test('arranque en Linux: cartel, PIN fijo o al azar, y puerto ocupado por otro programa', async (t) => {
   const { spawn } = require('node:child_process');
   const fs = require('node:fs');
   const path = require('node:path');
@@ -45,10 +46,12 @@ test('arranque en Linux: cartel, PIN fijo o al azar, y puerto ocupado', async (t
   }
   assert.strictEqual(pines.length, 2);
 
-  // Otro arranque en el mismo puerto: las tres líneas del fallo y espera a Enter.
+  // Otro programa en el puerto, que calla: las tres líneas del fallo y espera a Enter.
+  const ajeno = await ocuparPuerto('callado');
+  t.after(() => ajeno.cerrar());
   const dir = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'zv-ocupado-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify({ puerto: fijo.puerto }));
+  fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify({ puerto: ajeno.puerto }));
   const segundo = spawn(BINARIO, [], { cwd: dir, stdio: ['pipe', 'pipe', 'inherit'] });
   let salida = '';
   segundo.stdout.on('data', (d) => { salida += d; });

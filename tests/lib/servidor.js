@@ -65,11 +65,13 @@ function socketsAbiertos(pid) {
  * dir y puerto: arrancar en una carpeta ya preparada, sin escribir en ella ni borrarla al cerrar.
  * entorno: variables que se añaden al entorno del programa (p. ej. un PATH con programas de mentira).
  * host: la dirección por la que la prueba llega al programa (otro espacio de red); 127.0.0.1 si no se da.
+ * binario y args: otro programa (una copia del de build/ en otra carpeta) y sus argumentos.
  */
 async function arrancarServidor(opciones) {
   const op = opciones || {};
-  if (!fs.existsSync(BINARIO)) {
-    throw new Error('Falta ' + BINARIO + ': compílalo con cmake -S . -B build && cmake --build build -j2');
+  const binario = op.binario || BINARIO;
+  if (!fs.existsSync(binario)) {
+    throw new Error('Falta ' + binario + ': compílalo con cmake -S . -B build && cmake --build build -j2');
   }
   const propia = !op.dir;
   const dir = op.dir || fs.mkdtempSync(path.join(os.tmpdir(), 'zv-web-'));
@@ -78,7 +80,7 @@ async function arrancarServidor(opciones) {
     const config = Object.assign({ puerto }, op.config || {});
     fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(config, null, 2));
   }
-  const orden = (op.prefijo || []).concat([BINARIO]);
+  const orden = (op.prefijo || []).concat([binario], op.args || []);
   const proceso = spawn(orden[0], orden.slice(1), {
     cwd: dir, stdio: ['pipe', 'pipe', 'pipe'], env: Object.assign({}, process.env, op.entorno || {})
   });

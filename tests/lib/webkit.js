@@ -6,31 +6,15 @@ const { spawn } = require('node:child_process');
 const { Builder } = require('selenium-webdriver');
 const { puertoLibre } = require('./servidor');
 const { pausa: esperar, esperarPuerto } = require('./esperar');
+const { abrirXvfb, terminar } = require('./pantalla');
 
 const MINIBROWSER = ['/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.0/MiniBrowser']
   .find((r) => fs.existsSync(r));
 
-function terminar(proc) {
-  return new Promise((r) => {
-    if (!proc || proc.exitCode !== null || proc.signalCode !== null) { r(); return; }
-    proc.once('exit', () => r());
-    proc.kill('SIGTERM');
-    setTimeout(() => { if (proc.exitCode === null) proc.kill('SIGKILL'); }, 3000);
-  });
-}
-
 async function abrirWebKit(ancho, alto) {
   if (!MINIBROWSER) throw new Error('Falta MiniBrowser: instala webkit2gtk-driver');
-  // Pantalla virtual propia, con -displayfd para no chocar con otras.
-  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'pipe', 'ignore'] });
-  const pantalla = await new Promise((resolver, rechazar) => {
-    let texto = '';
-    xvfb.stdout.on('data', (t) => {
-      texto += t;
-      if (texto.includes('\n')) resolver(':' + texto.trim());
-    });
-    xvfb.once('exit', (c) => rechazar(new Error('Xvfb terminó con ' + c)));
-  });
+  const xvfb = await abrirXvfb();
+  const pantalla = xvfb.pantalla;
   const puerto = await puertoLibre();
   const driver = spawn('WebKitWebDriver', ['--port=' + puerto], {
     env: Object.assign({}, process.env, { DISPLAY: pantalla }), stdio: 'ignore'
@@ -39,7 +23,7 @@ async function abrirWebKit(ancho, alto) {
     await esperarPuerto(puerto, 15000);
   } catch (e) {
     await terminar(driver);
-    await terminar(xvfb);
+    await xvfb.cerrar();
     throw e;
   }
   const sesion = await new Builder()
@@ -55,7 +39,7 @@ async function abrirWebKit(ancho, alto) {
     async cerrar() {
       try { await sesion.quit(); } catch (e) { /* ya cerrada */ }
       await terminar(driver);
-      await terminar(xvfb);
+      await xvfb.cerrar();
     }
   };
 }

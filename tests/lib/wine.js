@@ -27,14 +27,14 @@ function prepararPrefijo() {
 }
 
 /* Con op.dir (y op.puerto) arranca en una carpeta ya preparada, sin escribir en ella ni borrarla al cerrar;
-   op.entorno se añade al entorno de Wine. */
+   op.entorno se añade al entorno de Wine; op.exe y op.args, otra copia del programa y sus argumentos. */
 async function arrancarExe(prefijo, opciones) {
   const op = opciones || {};
   const propia = !op.dir;
   const dir = op.dir || fs.mkdtempSync(path.join(os.tmpdir(), 'zv-exe-'));
   const puerto = op.puerto || await puertoLibre();
   if (propia) fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(Object.assign({ puerto }, op.config || {})));
-  const proceso = spawn('wine', [EXE], {
+  const proceso = spawn('wine', [op.exe || EXE].concat(op.args || []), {
     cwd: dir, env: Object.assign(entornoWine(prefijo), op.entorno || {}), stdio: ['pipe', 'pipe', 'pipe'] });
   let salida = Buffer.alloc(0);
   proceso.stdout.on('data', (t) => { salida = Buffer.concat([salida, t]); });
@@ -57,6 +57,16 @@ async function arrancarExe(prefijo, opciones) {
       if (propia) fs.rmSync(dir, { recursive: true, force: true });
     }
   };
+}
+
+const COMPILADOR = 'x86_64-w64-mingw32-g++-posix';
+
+/* Un programa de prueba para Wine, compilado con mingw-w64; un motivo para saltar la prueba si no hay compilador. */
+function compilarParaWindows(fuente, destino, bibliotecas) {
+  const r = spawnSync(COMPILADOR, ['-O1', '-static', '-o', destino, fuente].concat(bibliotecas || []), { encoding: 'utf8' });
+  if (r.error) return 'falta ' + COMPILADOR;
+  if (r.status !== 0) throw new Error('no compila ' + path.basename(fuente) + ':\n' + r.stderr);
+  return null;
 }
 
 /* Una salida de audio para Wine sin tarjeta de sonido: PulseAudio propio, con una salida nula, en una carpeta
@@ -96,4 +106,6 @@ function borrarPrefijo(prefijo) {
   fs.rmSync(prefijo, { recursive: true, force: true });
 }
 
-module.exports = { faltaWine, prepararPrefijo, arrancarExe, pararWine, borrarPrefijo, entornoWine, sonidoNulo, EXE };
+module.exports = {
+  faltaWine, prepararPrefijo, arrancarExe, pararWine, borrarPrefijo, entornoWine, sonidoNulo, compilarParaWindows, EXE
+};

@@ -93,26 +93,41 @@ TEST(Normalizar, LimitesDeLaRejillaYPuerto) {
   }
 }
 
-TEST(Normalizar, MantenerPantallaEsSiSalvoUnFalseExplicito) {
-  struct Caso {
-    const char* json;
-    bool esperado;
-  } casos[] = {
-      {"{}", true}, {R"({"mantener_pantalla":null})", true}, {R"({"mantener_pantalla":true})", true},
-      {R"({"mantener_pantalla":false})", false}, {R"({"Mantener_Pantalla":false})", false},
-  };
-  for (const auto& c : casos) {
-    Config r = desdeTexto(c.json);
-    EXPECT_EQ(r.MantenerPantalla, c.esperado) << c.json;
-    // Se escribe siempre, y lo escrito se vuelve a leer igual.
-    std::string t = comoTexto(r);
-    EXPECT_NE(t.find(c.esperado ? R"("mantener_pantalla":true)" : R"("mantener_pantalla":false)"), std::string::npos) << t;
-    EXPECT_EQ(desdeTexto(t).MantenerPantalla, c.esperado) << t;
+// Las dos casillas de sí o no se escriben siempre; sin la clave valen lo de fábrica.
+TEST(Normalizar, CasillasConSuValorDeFabricaSiFaltaLaClave) {
+  struct Casilla {
+    const char* clave;
+    bool Config::*campo;
+    bool defecto;
+  } casillas[] = {{"mantener_pantalla", &Config::MantenerPantalla, true},
+                  {"abrir_al_iniciar", &Config::AbrirAlIniciar, false}};
+  for (const auto& k : casillas) {
+    const std::string clave = k.clave;
+    std::string mayusculas = clave;  // la clave se reconoce sin mirar mayúsculas
+    mayusculas[0] = static_cast<char>(mayusculas[0] - 'a' + 'A');
+    struct Caso {
+      std::string json;
+      bool esperado;
+    } casos[] = {
+        {"{}", k.defecto},
+        {"{\"" + clave + "\":null}", k.defecto},
+        {"{\"" + clave + "\":true}", true},
+        {"{\"" + clave + "\":false}", false},
+        {"{\"" + mayusculas + "\":" + (k.defecto ? "false" : "true") + "}", !k.defecto},
+    };
+    for (const auto& c : casos) {
+      Config r = desdeTexto(c.json);
+      EXPECT_EQ(r.*k.campo, c.esperado) << c.json;
+      // Se escribe siempre, y lo escrito se vuelve a leer igual.
+      std::string t = comoTexto(r);
+      EXPECT_NE(t.find("\"" + clave + "\":" + (c.esperado ? "true" : "false")), std::string::npos) << t;
+      EXPECT_EQ(desdeTexto(t).*k.campo, c.esperado) << t;
+    }
+    EXPECT_EQ(configDefecto().*k.campo, k.defecto) << clave;
+    Config c;
+    std::string error;
+    EXPECT_FALSE(prueba::textoAConfigEn("{\"" + clave + "\":\"no\"}", c, error)) << clave;
   }
-  EXPECT_TRUE(configDefecto().MantenerPantalla);
-  Config c;
-  std::string error;
-  EXPECT_FALSE(prueba::textoAConfigEn(R"({"mantener_pantalla":"no"})", c, error));
 }
 
 TEST(Normalizar, CiudadPropiaConservaCoordenadasAunqueSeanCero) {

@@ -40,7 +40,7 @@ TEST(ObtenerConfig, RegistroDeFabrica) {
   CarpetaTemporal dir;
   prueba::estadoLimpio(dir);
   auto r = obtenerConfig(Peticion{});
-  EXPECT_EQ(r.cuerpo.rfind(R"({"puerto":8765,"pin":"","titulo":"ZUNEL VIZI","tema":"zunel","barra_lateral":false,"mantener_pantalla":true,"columnas":16,"filas":11,"ciudad":"San Antonio de Prado","lat":6.1847,"lon":-75.6573,"widgets":[)", 0), 0u) << r.cuerpo.substr(0, 200);
+  EXPECT_EQ(r.cuerpo.rfind(R"({"puerto":8765,"pin":"","titulo":"ZUNEL VIZI","tema":"zunel","barra_lateral":false,"mantener_pantalla":true,"abrir_al_iniciar":false,"columnas":16,"filas":11,"ciudad":"San Antonio de Prado","lat":6.1847,"lon":-75.6573,"widgets":[)", 0), 0u) << r.cuerpo.substr(0, 200);
   EXPECT_EQ(r.cuerpo.back(), '\n');
 }
 
@@ -165,7 +165,7 @@ TEST(GuardarConfig, ArchivoQueNoSePuedeEscribir) {
   EXPECT_EQ(jr["mensaje"].get<std::string>().rfind("No se pudo", 0), std::string::npos);
 }
 
-TEST(Restablecer, VuelveLaFabricaConservandoPinPuertoYPantalla) {
+TEST(Restablecer, VuelveLaFabricaConservandoPinPuertoPantallaYAbrirAlIniciar) {
   CarpetaTemporal dir;
   prueba::estadoLimpio(dir);
   ASSERT_EQ(guardarConfigHandler(post(registroActual([](Json& j) {
@@ -175,6 +175,7 @@ TEST(Restablecer, VuelveLaFabricaConservandoPinPuertoYPantalla) {
               j["tema"] = "neon";
               j["ciudad"] = "Lima";
               j["mantener_pantalla"] = false;
+              j["abrir_al_iniciar"] = true;
               j["widgets"] = Json::array({Json::parse(R"({"id":"t","tipo":"texto","visible":true,"w":2,"h":2})")});
             }))).estado,
             200);
@@ -188,6 +189,7 @@ TEST(Restablecer, VuelveLaFabricaConservandoPinPuertoYPantalla) {
   esperado.PIN = "2468";
   esperado.Puerto = 9100;
   esperado.MantenerPantalla = false;
+  esperado.AbrirAlIniciar = true;
   std::string a, b;
   ASSERT_TRUE(escribirJson(configAJson(esperado), a, {.sangrado = true}));
   EXPECT_EQ(prueba::leer(dir.archivo("config.json")), a);

@@ -4,22 +4,13 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
 const wine = require('../lib/wine');
 
 // Sin pantalla: ninguna acción puede tocar el escritorio de quien pasa las pruebas.
 delete process.env.DISPLAY;
 delete process.env.WAYLAND_DISPLAY;
 
-const COMPILADOR = 'x86_64-w64-mingw32-g++-posix';
 const ECO = path.join(__dirname, 'eco.cpp');
-
-function compilarEco(destino) {
-  const r = spawnSync(COMPILADOR, ['-O1', '-static', '-o', destino, ECO, '-lshell32'], { encoding: 'utf8' });
-  if (r.error) return 'falta ' + COMPILADOR;
-  if (r.status !== 0) throw new Error('no compila eco.cpp:\n' + r.stderr);
-  return null;
-}
 
 function esperarArchivo(ruta, ms) {
   const limite = Date.now() + ms;
@@ -47,7 +38,7 @@ test('control y estado del PC en zunel-vizi.exe', { timeout: 400000 }, async (t)
   const unidadC = path.join(prefijo, 'drive_c');
   const carpetaEco = path.join(unidadC, 'zv eco');
   fs.mkdirSync(carpetaEco, { recursive: true });
-  const sinEco = compilarEco(path.join(carpetaEco, 'eco.exe'));
+  const sinEco = wine.compilarParaWindows(ECO, path.join(carpetaEco, 'eco.exe'), ['-lshell32']);
 
   const exe = await wine.arrancarExe(prefijo, {
     config: {

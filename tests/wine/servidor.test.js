@@ -3,6 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const wine = require('../lib/wine');
+const { ocuparPuerto } = require('../lib/copias');
 
 test('zunel-vizi.exe es estático y solo usa DLL de Windows', (t) => {
   const motivo = wine.faltaWine();
@@ -50,8 +51,10 @@ test('zunel-vizi.exe bajo Wine', { timeout: 300000 }, async (t) => {
     assert.match(fs.readFileSync(path.join(exe.dir, '.vevodivuz-secreto'), 'utf8'), /^[0-9a-f]{48}$/);
   });
 
-  await t.test('con el puerto ocupado explica el fallo y sale con 1 tras Enter', async () => {
-    const segundo = await wine.arrancarExe(prefijo, { puerto: exe.puerto });
+  await t.test('con el puerto ocupado por otro programa explica el fallo y sale con 1 tras Enter', async () => {
+    const ajeno = await ocuparPuerto('http404');
+    t.after(() => ajeno.cerrar());
+    const segundo = await wine.arrancarExe(prefijo, { puerto: ajeno.puerto });
     t.after(() => segundo.cerrar());
     await segundo.esperarTexto('Pulsa Enter para salir.');
     const salida = segundo.salida().replace(/\r\n/g, '\n');

@@ -29,13 +29,16 @@ function pintarSkins() {
   });
 }
 
-/* La casilla de la pantalla del iPad va en su propia fila al final de la tarjeta general. */
-function montarCasillaPantalla() {
+/* Las casillas de la pantalla del iPad y del arranque con el PC van en su propia fila al final de la tarjeta general. */
+function montarCasillas() {
   if ($('g-pantalla')) { return; }
   var fila = document.createElement('div');
   fila.className = 'fila';
   fila.innerHTML = '<div class="campo w50"><span class="etiqueta-campo">Pantalla</span>' +
-    '<label class="check"><input type="checkbox" id="g-pantalla"><span>Mantener encendida la pantalla del iPad</span></label></div>';
+    '<label class="check"><input type="checkbox" id="g-pantalla"><span>Mantener encendida la pantalla del iPad</span></label></div>' +
+    '<div class="campo w50"><span class="etiqueta-campo">Al encender el PC</span>' +
+    '<label class="check"><input type="checkbox" id="g-inicio"><span>Abrir ZUNEL Vizi al iniciar sesión en el PC ' +
+    '(sin ventana, con un icono junto al reloj)</span></label></div>';
   $('general').appendChild(fila);
 }
 
@@ -45,6 +48,7 @@ function pintarGeneral() {
   $('g-barra').checked = cfg.barra_lateral === true;
   // Sin la clave (un programa de antes) vale lo que el programa toma por defecto: sí.
   $('g-pantalla').checked = cfg.mantener_pantalla !== false;
+  $('g-inicio').checked = cfg.abrir_al_iniciar === true;
   $('g-orientacion').value = cfg.orientacion || 'auto';
   $('g-columnas').value = cfg.columnas || 16;
   $('g-filas').value = cfg.filas || 11;
@@ -61,6 +65,7 @@ function leerGeneral() {
   cfg.titulo = $('g-titulo').value;
   cfg.barra_lateral = $('g-barra').checked;
   cfg.mantener_pantalla = $('g-pantalla').checked;
+  cfg.abrir_al_iniciar = $('g-inicio').checked;
   cfg.orientacion = $('g-orientacion').value;
   cfg.columnas = leerEntero($('g-columnas').value, 16);
   cfg.filas = leerEntero($('g-filas').value, 11);
@@ -74,12 +79,13 @@ function leerGeneral() {
 
 /* Los campos existen desde el principio: se conectan una sola vez. */
 function conectarGeneral() {
-  montarCasillaPantalla();
+  montarCasillas();
   ['g-titulo', 'g-ciudad', 'g-lat', 'g-lon', 'g-puerto', 'g-pin', 'g-fondo'].forEach(function (id) {
     $(id).addEventListener('input', cambiado);
   });
   $('g-barra').addEventListener('change', cambiado);
   $('g-pantalla').addEventListener('change', cambiado);
+  $('g-inicio').addEventListener('change', cambiado);
   $('g-orientacion').addEventListener('change', function () {
     leerGeneral();
     cambiado();
