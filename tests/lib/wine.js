@@ -27,14 +27,16 @@ function prepararPrefijo() {
 }
 
 /* Con op.dir (y op.puerto) arranca en una carpeta ya preparada, sin escribir en ella ni borrarla al cerrar;
-   op.entorno se añade al entorno de Wine; op.exe y op.args, otra copia del programa y sus argumentos. */
+   op.entorno se añade al entorno de Wine; op.exe y op.args, otra copia del programa y sus argumentos;
+   op.prefijo, la orden que lo arranca (p. ej. dentro de un espacio de red) y op.host, por dónde se le llega. */
 async function arrancarExe(prefijo, opciones) {
   const op = opciones || {};
   const propia = !op.dir;
   const dir = op.dir || fs.mkdtempSync(path.join(os.tmpdir(), 'zv-exe-'));
   const puerto = op.puerto || await puertoLibre();
   if (propia) fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(Object.assign({ puerto }, op.config || {})));
-  const proceso = spawn('wine', [op.exe || EXE].concat(op.args || []), {
+  const orden = (op.prefijo || []).concat(['wine', op.exe || EXE], op.args || []);
+  const proceso = spawn(orden[0], orden.slice(1), {
     cwd: dir, env: Object.assign(entornoWine(prefijo), op.entorno || {}), stdio: ['pipe', 'pipe', 'pipe'] });
   let salida = Buffer.alloc(0);
   proceso.stdout.on('data', (t) => { salida = Buffer.concat([salida, t]); });
@@ -46,9 +48,10 @@ async function arrancarExe(prefijo, opciones) {
     proceso,
     terminado,
     salida: () => salida.toString('utf8'),
-    pedir: (metodo, ruta, cuerpo, cabeceras) => peticion(puerto, metodo, ruta, cuerpo, cabeceras),
+    pedir: (metodo, ruta, cuerpo, cabeceras) => peticion(puerto, metodo, ruta, cuerpo, cabeceras, op.host),
     esperarPuerto(ms) {
-      return esperar(() => peticion(puerto, 'GET', '/api/panel').then((r) => r.estado === 200), ms || 120000);
+      // Desde otra dirección que la de bucle hace falta token: basta con que conteste.
+      return esperar(() => peticion(puerto, 'GET', '/api/panel', undefined, undefined, op.host).then((r) => r.estado === 200 || (op.host && r.estado === 401)), ms || 120000);
     },
     esperarTexto(texto, ms) { return esperar(() => salida.toString('utf8').includes(texto), ms || 120000); },
     async cerrar() {

@@ -33,6 +33,8 @@ async function guardar(p) {
   const antes = archivo();
   await p.click('#btn-guardar');
   await esperar(() => JSON.stringify(archivo()) !== JSON.stringify(antes), 5000, 'config.json guardado');
+  // La entrada de inicio se escribe después de config.json: la respuesta es la que dice que todo acabó.
+  await p.waitForFunction(() => document.getElementById('estado-guardar').textContent === 'Guardado');
 }
 
 describe('tarjeta general', () => {
