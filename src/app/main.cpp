@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
       if (Error e = abrirConShell(direccionConfigurar(puerto)))
         bandeja->avisar("ZUNEL Vizi", "No se pudo abrir el navegador: " + *e);
     };
-    acciones.mostrarVentana = [&salida, puerto] {
+    acciones.mostrarVentana = [&salida, &mdns, puerto] {
       salida.mostrarVentana([puerto, &mdns](std::ostream& o) {
         imprimirBanner(o, puerto, pinActual(), ipsLocales(), mdns->nombre());
       });

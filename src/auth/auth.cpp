@@ -542,7 +542,8 @@ Respuesta mudanza(const Peticion& r) {
 
 bool origenDelPropioPC(const Peticion& r) {
   if (r.cuantasCabeceras("Origin") != 1 || r.cuantasCabeceras("Host") != 1) return false;
-  std::string_view url = recortar(r.cabecera("Origin"));
+  const std::string origen = r.cabecera("Origin");
+  std::string_view url = recortar(origen);
   constexpr std::string_view esquema = "http://";
   if (url.size() < esquema.size() || !igualesSinMayusculas(url.substr(0, esquema.size()), esquema)) return false;
   auto o = separarHostPuerto(url.substr(esquema.size()));

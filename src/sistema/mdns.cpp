@@ -73,7 +73,8 @@ struct RespondedorMdns::Estado : std::enable_shared_from_this<RespondedorMdns::E
   std::vector<std::uint8_t> buf = std::vector<std::uint8_t>(dns::kMaxMensaje + 1);
   std::minstd_rand azar{static_cast<unsigned>(Reloj::now().time_since_epoch().count())};
   mutable std::mutex mu;
-  std::string visible;  // lo que devuelve nombre()
+  std::string visible;     // lo que devuelve nombre()
+  std::string basePedida;  // la del último usarNombre
   std::thread hilo;
 
   explicit Estado(Opciones o) : op(std::move(o)) {}
@@ -341,12 +342,26 @@ RespondedorMdns::~RespondedorMdns() {
   e_->trabajo.reset();
   e_->io.stop();
   if (e_->hilo.joinable()) e_->hilo.join();
+  // Lo pendiente guarda el estado: se cancela y se deja terminar para soltarlo.
+  boost::system::error_code ec;
+  e_->s4.close(ec);
+  e_->s6.close(ec);
+  e_->pasos.cancel();
+  e_->revision.cancel();
+  e_->io.restart();
+  try {
+    e_->io.run();
+  } catch (...) {
+  }
 }
 
 void RespondedorMdns::usarNombre(const std::string& base) {
   if (!e_->hilo.joinable() || base.empty()) return;
   {
     std::lock_guard lock(e_->mu);
+    // Un guardado que no cambia el nombre no toca el "-2" de un choque.
+    if (base == e_->basePedida) return;
+    e_->basePedida = base;
     e_->visible = base + ".local";  // el cartel lo muestra ya; el sondeo lo confirma o lo cambia
   }
   asio::post(e_->io, [e = e_, base] {
@@ -374,6 +389,7 @@ void RespondedorMdns::despedirse() {
   (void)fut.wait_for(std::chrono::seconds(2));
   std::lock_guard lock(e_->mu);
   e_->visible.clear();
+  e_->basePedida.clear();
 }
 
 }  // namespace zv

@@ -142,19 +142,21 @@ test('NOMBRE.local en la red de la tableta, con el programa real', async (t) => 
     assert.equal(await pc.textContent('#g-nombre-red-direccion'), `http://cocina--b-pc--b-.local:${servidor.puerto}`);
     await pc.fill('#g-nombre-red', 'Cocina');
     assert.equal(await pc.textContent('#g-nombre-red-direccion'), `http://cocina.local:${servidor.puerto}`);
-    const escucha = mdns.enviarEn(tab, { paquetes: [], ms: 3000 });
+    const escucha = await mdns.escucharEn(tab, 3000);
     await guardarCambios(pc);
-    const oido = await escucha;
+    const oido = await escucha.fin;
     const despedida = mdns.registrosDe(oido, local.pc.ip, 'salon-2.local', 'A');
     assert.ok(despedida.length > 0 && despedida.every((r) => r.vida === 0), 'despedida con vida 0: ' + JSON.stringify(despedida));
     assert.equal(await esperar(() => mdns.resolver(tab, 'cocina.local'), 5000, 'cocina.local'), local.pc.ip);
     assert.equal(await mdns.resolver(tab, 'salon-2.local'), null);
     assert.equal(JSON.parse(fs.readFileSync(path.join(servidor.dir, 'config.json'), 'utf8')).nombre_red, 'cocina');
     await pc.waitForFunction(() => /^http:\/\/cocina\.local:\d+$/.test(document.getElementById('g-nombre-red-direccion').textContent));
-    // La tarjeta de emparejar ofrece el nombre primero, y el QR lo lleva.
+    // La tarjeta de emparejar ofrece el nombre primero (la renueva ella sola), y el QR lo lleva.
+    const nombre = `http://cocina.local:${servidor.puerto}`;
+    await pc.waitForFunction((n) => { const o = document.querySelector('#emparejar-red option'); return o && o.textContent === n; }, nombre, { timeout: 12000 });
     const opciones = await pc.$$eval('#emparejar-red option', (l) => l.map((o) => o.textContent));
-    assert.equal(opciones[0], `http://cocina.local:${servidor.puerto}`);
-    assert.equal(opciones[1], base());
+    assert.deepEqual(opciones.slice(0, 2), [nombre, base()]);
+    assert.equal(await pc.textContent('#emparejar-direccion'), nombre);
     assert.deepEqual(pc.errores, []);
   });
 

@@ -98,6 +98,7 @@ async function enviarYEscuchar(o) {
   s.on('message', (b, r) => llegadas.push({ de: r.address, puerto: r.port, hex: b.toString('hex') }));
   await new Promise((r) => s.bind(o.desdeOtroPuerto ? 0 : PUERTO, o.enlazar, r));
   if (enGrupo) s.addMembership(GRUPO);
+  process.stderr.write('escuchando\n');
   for (const p of o.paquetes) {
     s.send(Buffer.from(p, 'hex'), PUERTO, o.destino || GRUPO);
     await pausa(o.entre || 0);
@@ -129,16 +130,29 @@ if (require.main === module) {
   else throw new Error('orden desconocida: ' + orden);
 }
 
-/* Desde fuera: lo mismo dentro del espacio de red `ns`. */
-function enviarEn(ns, o) {
+/* Desde fuera: lo mismo dentro del espacio de red `ns`. `alEscuchar` se llama cuando ya escucha. */
+function enviarEn(ns, o, alEscuchar) {
   return new Promise((resolver, rechazar) => {
     const p = spawn('ip', ['netns', 'exec', ns, process.execPath, __filename, 'enviar', JSON.stringify(o)]);
     let salida = '';
     let errores = '';
     p.stdout.on('data', (t) => { salida += t; });
-    p.stderr.on('data', (t) => { errores += t; });
+    p.stderr.on('data', (t) => {
+      errores += t;
+      if (alEscuchar && errores.includes('escuchando\n')) {
+        alEscuchar();
+        alEscuchar = null;
+      }
+    });
     p.on('exit', (c) => (c === 0 ? resolver(JSON.parse(salida).map((l) => Object.assign(l, { m: leerSeguro(l.hex) })))
       : rechazar(new Error('mdns.js terminó con ' + c + ': ' + errores))));
+  });
+}
+
+/* Escucha el grupo `ms` en `ns`: devuelve, ya escuchando, la promesa de lo oído. */
+function escucharEn(ns, ms) {
+  return new Promise((listo) => {
+    const fin = enviarEn(ns, { paquetes: [], ms }, () => listo({ fin }));
   });
 }
 
@@ -176,4 +190,4 @@ function arrancarRival(ns, nombre, ips) {
   });
 }
 
-module.exports = { consulta, respuestaA, leerMensaje, enviarEn, registrosDe, resolver, arrancarRival, TIPOS, GRUPO };
+module.exports = { consulta, respuestaA, leerMensaje, enviarEn, escucharEn, registrosDe, resolver, arrancarRival, TIPOS, GRUPO };

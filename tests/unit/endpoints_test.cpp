@@ -260,7 +260,9 @@ TEST(Endpoints, ElNombreEnLaRedSeGuardaSaneadoYSinLetrasNiCifrasNoSeGuarda) {
     } else {
       EXPECT_FALSE(guardado.contains("nombre_red")) << c.enviado;
     }
-    if (c.estado == 400) EXPECT_EQ(r.cuerpo.find("\"error\":\"nombre_malo\""), 1u) << r.cuerpo;
+    if (c.estado == 400) {
+      EXPECT_EQ(r.cuerpo.find("\"error\":\"nombre_malo\""), 1u) << r.cuerpo;
+    }
   }
   // Sin nombre propio, el del equipo saneado; nunca vacío.
   Config c;

@@ -7,6 +7,7 @@
 #include "app/identidad.h"
 #include "app/rutas.h"
 #include "http/servidor.h"
+#include "sistema/sistema.h"
 
 using namespace zv;
 using prueba::CarpetaTemporal;
@@ -50,7 +51,7 @@ TEST(Identidad, LaFirmaSinTokenSoloParaElPropioPC) {
   auto ips = ipsLocales();
   if (!ips.empty()) {
     Peticion p = pedirQuien("192.168.1.50");
-    p.cabeceras = {{"Host", "salon.local:8765"}, {"Origin", "http://" + ips[0] + ":8765"}};
+    p.cabeceras = Cabeceras{{"Host", "salon.local:8765"}, {"Origin", "http://" + ips[0] + ":8765"}};
     auto r = rutas.atender(p);
     EXPECT_EQ(r.estado, 200);
     EXPECT_EQ(r.cuerpo, "{\"instancia\":\"" + instancia + "\"}\n");
@@ -58,7 +59,7 @@ TEST(Identidad, LaFirmaSinTokenSoloParaElPropioPC) {
     EXPECT_EQ(r.cabecera("Vary"), "Origin");
   }
   Peticion ajena = pedirQuien("192.168.1.50");
-  ajena.cabeceras = {{"Host", "salon.local:8765"}, {"Origin", "http://ejemplo.com"}};
+  ajena.cabeceras = Cabeceras{{"Host", "salon.local:8765"}, {"Origin", "http://ejemplo.com"}};
   auto r = rutas.atender(ajena);
   EXPECT_EQ(r.estado, 401);
   EXPECT_EQ(r.cabecera("Access-Control-Allow-Origin"), "");

@@ -66,7 +66,7 @@ function pintarGeneral() {
 var direccionRedActual = '';
 function pintarDireccionRed() {
   var escrito = sanearNombreRed($('g-nombre-red').value.trim());
-  var guardado = sanearNombreRed(cfg.nombre_red || '');
+  var guardado = sanearNombreRed((cfg && cfg.nombre_red) || '');
   var puerto = window.location.port || '80';
   var texto;
   if (escrito === guardado) {
