@@ -16,15 +16,8 @@ namespace zv {
 
 std::vector<InterfazRed> interfacesMulticast() {
   std::vector<InterfazRed> r;
-  ULONG largo = 16 * 1024;
-  std::unique_ptr<std::uint8_t[]> buf;
-  ULONG res = ERROR_BUFFER_OVERFLOW;
-  for (int intento = 0; intento < 4 && res == ERROR_BUFFER_OVERFLOW; ++intento) {
-    buf.reset(new std::uint8_t[largo]);
-    res = ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
-                                 nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.get()), &largo);
-  }
-  if (res != NO_ERROR) return r;
+  auto buf = leerAdaptadores();
+  if (!buf) return r;
   for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.get()); a; a = a->Next) {
     if (a->OperStatus != IfOperStatusUp || a->IfType == IF_TYPE_SOFTWARE_LOOPBACK || (a->Flags & IP_ADAPTER_NO_MULTICAST))
       continue;

@@ -10,6 +10,7 @@ const { arrancarServidor } = require('../lib/servidor');
 const { abrirConfigurar, chromiumEnTableta, esperarContenido } = require('../lib/configurar');
 const { esperar } = require('../lib/esperar');
 const { leerQRDe } = require('../lib/qr');
+const { vigilarPIN } = require('../lib/panel');
 
 const PIN = '4826';
 const GASTADO = 'Este código QR ya se usó o caducó: escribe el PIN.';
@@ -17,13 +18,7 @@ const GASTADO = 'Este código QR ya se usó o caducó: escribe el PIN.';
 /* Abre una dirección en una pestaña nueva y apunta si la pantalla del PIN llegó a verse en algún momento. */
 async function abrirPanel(nav, direccion) {
   const p = await nav.pagina(1024, 768);
-  await p.addInitScript(() => {
-    window.__pinVisto = false;
-    new MutationObserver(() => {
-      const o = document.getElementById('pin-overlay');
-      if (o && o.classList.contains('visible')) window.__pinVisto = true;
-    }).observe(document, { attributes: true, subtree: true, attributeFilter: ['class'] });
-  });
+  await vigilarPIN(p);
   await p.goto(direccion);
   return p;
 }

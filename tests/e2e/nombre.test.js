@@ -11,6 +11,7 @@ const mdns = require('../lib/mdns');
 const { arrancarServidor } = require('../lib/servidor');
 const { abrirConfigurar, chromiumEnTableta, guardarCambios } = require('../lib/configurar');
 const { esperar } = require('../lib/esperar');
+const { vigilarPIN } = require('../lib/panel');
 
 const PIN = '4826';
 const hex = (b) => b.toString('hex');
@@ -19,13 +20,7 @@ const pregunta = (nombre, tipo, extra) => hex(mdns.consulta(Object.assign({ id: 
 /* El panel en la tableta emparejado con el PIN, con un ajuste propio en su almacenamiento. */
 async function emparejarEnIP(nav, base) {
   const p = await nav.pagina(1024, 768);
-  await p.addInitScript(() => {
-    window.__pinVisto = false;
-    new MutationObserver(() => {
-      const o = document.getElementById('pin-overlay');
-      if (o && o.classList.contains('visible')) window.__pinVisto = true;
-    }).observe(document, { attributes: true, subtree: true, attributeFilter: ['class'] });
-  });
+  await vigilarPIN(p);
   await p.goto(base + '/');
   const token = await p.evaluate(async (pin) => {
     const r = await fetch('/api/login', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ pin }) });
