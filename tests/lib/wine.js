@@ -20,21 +20,25 @@ function entornoWine(prefijo) {
 }
 
 // Un prefijo nuevo tarda en crearse: se prepara una vez y lo usan todos los arranques de un archivo de pruebas.
-function prepararPrefijo() {
+// `orden`: lo que va delante (p. ej. entrar en un espacio de red, donde quedan el wineserver y sus sockets).
+function prepararPrefijo(orden) {
   const prefijo = fs.mkdtempSync(path.join(os.tmpdir(), 'zv-wine-'));
-  spawnSync('wineboot', ['-i'], { env: entornoWine(prefijo), stdio: 'ignore', timeout: 180000 });
+  const o = (orden || []).concat(['wineboot', '-i']);
+  spawnSync(o[0], o.slice(1), { env: entornoWine(prefijo), stdio: 'ignore', timeout: 180000 });
   return prefijo;
 }
 
 /* Con op.dir (y op.puerto) arranca en una carpeta ya preparada, sin escribir en ella ni borrarla al cerrar;
-   op.entorno se añade al entorno de Wine; op.exe y op.args, otra copia del programa y sus argumentos. */
+   op.entorno se añade al entorno de Wine; op.exe y op.args, otra copia del programa y sus argumentos;
+   op.prefijo, la orden que lo arranca (p. ej. dentro de un espacio de red) y op.host, por dónde se le llega. */
 async function arrancarExe(prefijo, opciones) {
   const op = opciones || {};
   const propia = !op.dir;
   const dir = op.dir || fs.mkdtempSync(path.join(os.tmpdir(), 'zv-exe-'));
   const puerto = op.puerto || await puertoLibre();
   if (propia) fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(Object.assign({ puerto }, op.config || {})));
-  const proceso = spawn('wine', [op.exe || EXE].concat(op.args || []), {
+  const orden = (op.prefijo || []).concat(['wine', op.exe || EXE], op.args || []);
+  const proceso = spawn(orden[0], orden.slice(1), {
     cwd: dir, env: Object.assign(entornoWine(prefijo), op.entorno || {}), stdio: ['pipe', 'pipe', 'pipe'] });
   let salida = Buffer.alloc(0);
   proceso.stdout.on('data', (t) => { salida = Buffer.concat([salida, t]); });
@@ -46,9 +50,11 @@ async function arrancarExe(prefijo, opciones) {
     proceso,
     terminado,
     salida: () => salida.toString('utf8'),
-    pedir: (metodo, ruta, cuerpo, cabeceras) => peticion(puerto, metodo, ruta, cuerpo, cabeceras),
+    pedir: (metodo, ruta, cuerpo, cabeceras) => peticion(puerto, metodo, ruta, cuerpo, cabeceras, op.host),
     esperarPuerto(ms) {
-      return esperar(() => peticion(puerto, 'GET', '/api/panel').then((r) => r.estado === 200), ms || 120000);
+      // Desde otra dirección que la de bucle hace falta token: basta con que conteste.
+      const listo = (r) => r.estado === 200 || (op.host && r.estado === 401);
+      return esperar(() => peticion(puerto, 'GET', '/api/panel', undefined, undefined, op.host).then(listo), ms || 120000);
     },
     esperarTexto(texto, ms) { return esperar(() => salida.toString('utf8').includes(texto), ms || 120000); },
     async cerrar() {

@@ -3,6 +3,8 @@
 // e IP_PKTINFO, y "Salir" en el icono se despide con vida 0.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const wine = require('../lib/wine');
@@ -10,6 +12,7 @@ const red = require('../lib/red');
 const mdns = require('../lib/mdns');
 const { abrirXvfb } = require('../lib/pantalla');
 const { esperar } = require('../lib/esperar');
+const { puertoLibre } = require('../lib/servidor');
 
 test('zunel-vizi.exe bajo Wine atiende como NOMBRE.local', { timeout: 400000 }, async (t) => {
   const motivo = wine.faltaWine() || red.puedeCrear();
@@ -18,21 +21,26 @@ test('zunel-vizi.exe bajo Wine atiende como NOMBRE.local', { timeout: 400000 }, 
   const xvfb = await abrirXvfb(1024, 768);
   t.after(() => xvfb.cerrar());
   process.env.DISPLAY = xvfb.pantalla;
-  const prefijo = wine.prepararPrefijo();
+  const local = await red.crearRedLocal();
+  t.after(() => local.cerrar());
+  // Wine crea los sockets en su servidor: ese arranca ya dentro de la red del PC y se queda allí.
+  const enPC = ['ip', 'netns', 'exec', local.pc.nombre];
+  const prefijo = wine.prepararPrefijo(enPC);
   t.after(() => wine.borrarPrefijo(prefijo));
   const ayudante = path.join(prefijo, 'drive_c', 'bandeja.exe');
   const sinCompilador = wine.compilarParaWindows(path.join(__dirname, 'bandeja.cpp'), ayudante, ['-lshell32']);
   if (sinCompilador) return t.skip(sinCompilador);
-  // Wine crea los sockets en su servidor: ese tiene que arrancar ya dentro de la red del PC.
-  wine.pararWine(prefijo);
-  const local = await red.crearRedLocal();
-  t.after(() => local.cerrar());
   const tab = local.tableta.nombre;
   const entorno = wine.entornoWine(prefijo);
 
+  // En segundo plano los ajustes son los de junto al programa: una copia en su propia carpeta.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zv-nombre-wine-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const puerto = await puertoLibre();
+  fs.copyFileSync(wine.EXE, path.join(dir, 'zunel-vizi.exe'));
+  fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify({ puerto, pin: '2580', nombre_red: 'Salón Wine' }));
   const exe = await wine.arrancarExe(prefijo, {
-    config: { pin: '2580', nombre_red: 'Salón Wine' }, args: ['--segundo-plano'], entorno,
-    prefijo: ['ip', 'netns', 'exec', local.pc.nombre], host: local.pc.ipPrueba
+    dir, puerto, exe: path.join(dir, 'zunel-vizi.exe'), args: ['--segundo-plano'], entorno, prefijo: enPC, host: local.pc.ipPrueba
   });
   t.after(() => exe.cerrar());
   await exe.esperarPuerto();
