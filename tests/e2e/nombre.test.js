@@ -220,3 +220,32 @@ test('NOMBRE.local en la red de la tableta, con el programa real', async (t) => 
     assert.equal(await p.evaluate(() => modoTelefono), true);
   });
 });
+
+test('con el 5353 ocupado sin compartir, una línea en la consola y todo lo demás como siempre', async (t) => {
+  const motivo = red.puedeCrear();
+  if (motivo) return t.skip(motivo);
+  const local = await red.crearRedLocal();
+  let servidor = null;
+  // Un programa que toma el puerto en exclusiva, en IPv4 y en IPv6.
+  const guion = "const d=require('node:dgram');const a=d.createSocket('udp4');const b=d.createSocket({type:'udp6',ipv6Only:true});" +
+    "a.bind(5353,()=>b.bind(5353,()=>console.log('listo')));";
+  const { spawn } = require('node:child_process');
+  const ocupa = spawn('ip', ['netns', 'exec', local.pc.nombre, process.execPath, '-e', guion]);
+  t.after(async () => {
+    if (servidor) await servidor.cerrar();
+    ocupa.kill('SIGKILL');
+    await local.cerrar();
+  });
+  await new Promise((r, f) => { ocupa.stdout.once('data', r); ocupa.once('exit', f); });
+  servidor = await arrancarServidor({ config: { pin: PIN, nombre_red: 'salon' }, prefijo: ['ip', 'netns', 'exec', local.pc.nombre], host: local.pc.ipPrueba });
+  await esperar(() => servidor.salida().includes('ciérrala.'), 10000, 'el cartel');
+  const lineas = servidor.salida().split('\n').filter((l) => l.includes('5353'));
+  assert.equal(lineas.length, 1, servidor.salida());
+  assert.match(lineas[0], /^\d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d  No se pudo compartir el puerto 5353 del DNS multicast \(.+\): la tableta no encontrará el PC por su nombre \.local, pero sí en las direcciones IP\.$/);
+  assert.doesNotMatch(servidor.salida(), /\.local:/, 'el cartel no ofrece un nombre que nadie contesta');
+  assert.match(servidor.salida(), new RegExp('^ {4}http://' + local.pc.ip.replace(/\./g, '\\.') + ':', 'm'));
+  const login = await servidor.pedir('POST', '/api/login', { pin: PIN });
+  assert.equal(login.estado, 200);
+  const quien = await servidor.pedir('GET', '/api/quien', undefined, { 'X-Token': login.json.token });
+  assert.equal(quien.json.direccion_red, '');
+});
