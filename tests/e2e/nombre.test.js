@@ -209,6 +209,7 @@ test('NOMBRE.local en la red de la tableta, con el programa real', async (t) => 
     await esperar(async () => (await mdns.resolver(tab, 'cocina.local', 400)) === nueva, 10000, 'la dirección nueva');
     const tardo = Date.now() - desde;
     assert.ok(tardo < 10000, 'tardó ' + tardo + ' ms');
+    t.diagnostic('el nombre dio la dirección nueva a los ' + tardo + ' ms');
     assert.notEqual(nueva, antes);
     // El navegador de la tableta vuelve a resolver el nombre (el mismo perfil: mismo token, sin emparejar otra vez).
     await navTableta.cerrar();
