@@ -108,16 +108,18 @@ async function editorChromium(nav, servidor, carpeta) {
   }
 }
 
-/* "Conectar el iPad" con varias direcciones y sin red (la ruta simulada), y el aviso de un archivo que no es una copia. */
+/* "Conectar el iPad" con el nombre y varias direcciones, con un nombre largo y sin red (la ruta simulada), y el aviso
+   de un archivo que no es una copia. */
 async function emparejarChromium(nav, servidor, carpeta) {
-  const casos = [['varias', ['192.168.1.20', '10.0.0.7', 'fd00::5']], ['sin-red', []]];
+  const casos = [['varias', ['192.168.1.20', '10.0.0.7', 'fd00::5'], 'salon.local'],
+    ['nombre-largo', ['192.168.1.20'], 'ordenador-del-estudio-de-la-planta-de-arriba-2.local'], ['sin-red', [], 'salon.local']];
   for (const [ancho, w, h] of ANCHOS) {
-    for (const [caso, direcciones] of casos) {
+    for (const [caso, direcciones, nombre] of casos) {
       const p = await abrirConfigurar(nav, servidor.url, {
         ancho: w, alto: h,
         antes: (pg) => pg.route('**/api/emparejar', (r) => r.fulfill({
           status: 200, contentType: 'application/json',
-          body: JSON.stringify({ codigo: 'a'.repeat(32), direcciones, pin: '4826', puerto: 8765, vence_en_ms: 600000 })
+          body: JSON.stringify({ codigo: 'a'.repeat(32), direcciones, nombre_red: nombre, pin: '4826', puerto: 8765, vence_en_ms: 600000 })
         }))
       });
       await p.waitForSelector('#emparejar', { state: 'visible' });

@@ -17,6 +17,7 @@
 #include "pc/plataforma.h"
 #include "sistema/arranque.h"
 #include "sistema/consola.h"
+#include "sistema/mdns.h"
 #include "sistema/sistema.h"
 
 using namespace zv;
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
   // que aún atiende con las rutas y cambia el consejo del icono.
   std::atomic<bool> saliendo{false};
   std::optional<Bandeja> bandeja;
+  std::optional<RespondedorMdns> mdns;
   Rutas rutas;
   Servidor servidor;
   if (Error error = servidor.escuchar(puerto)) {
@@ -115,9 +117,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  conectarGuardado({pasoInicioDeSesion(inicial.AbrirAlIniciar), [&bandeja](const Config&, Json&) {
+  // Solo la copia que atiende contesta por el nombre.
+  mdns.emplace(RespondedorMdns::Opciones{[&salida](std::string_view linea) {
+    salida.linea(fechaHoraLocal() + "  " + std::string(linea));
+  }});
+  mdns->usarNombre(nombreRedDe(inicial));
+  ponerNombreLocal([&mdns] { return mdns->nombre(); });
+  conectarGuardado({pasoInicioDeSesion(inicial.AbrirAlIniciar),
+                    [&bandeja](const Config&, Json&) {
                       if (bandeja) bandeja->ponerConsejo(consejo(pinActual()));
-                    }});
+                    },
+                    [&mdns](const Config& c, Json&) { mdns->usarNombre(nombreRedDe(c)); }});
   rutas = construirRutas(puerto);
   if (sinVentana) {
     salida.ocultar();
@@ -126,8 +136,10 @@ int main(int argc, char** argv) {
       if (Error e = abrirConShell(direccionConfigurar(puerto)))
         bandeja->avisar("ZUNEL Vizi", "No se pudo abrir el navegador: " + *e);
     };
-    acciones.mostrarVentana = [&salida, puerto] {
-      salida.mostrarVentana([puerto](std::ostream& o) { imprimirBanner(o, puerto, pinActual(), ipsLocales()); });
+    acciones.mostrarVentana = [&salida, &mdns, puerto] {
+      salida.mostrarVentana([puerto, &mdns](std::ostream& o) {
+        imprimirBanner(o, puerto, pinActual(), ipsLocales(), mdns->nombre());
+      });
     };
     // Solo la primera vez: después el servidor puede estar ya deshaciéndose.
     acciones.salir = [&servidor, &saliendo] {
@@ -137,7 +149,7 @@ int main(int argc, char** argv) {
     alCerrarConsola([&bandeja] { bandeja->quitarIcono(); });
   } else {
     salida.abrir();
-    imprimirBanner(std::cout, puerto, pinActual(), ipsLocales());
+    imprimirBanner(std::cout, puerto, pinActual(), ipsLocales(), mdns->nombre());
   }
   auto avisar = [&salida, &bandeja](std::string_view linea) {
     salida.linea(linea);
@@ -152,5 +164,7 @@ int main(int argc, char** argv) {
                   [&rutas](const Peticion& r) { return rutas.bloquea(r); },
                   [&rutas](const Peticion& r) { return rutas.previa(r); });
   alCerrarConsola({});
+  mdns->despedirse();
+  ponerNombreLocal({});
   return 0;
 }

@@ -56,8 +56,10 @@ Rutas construirRutas(std::int64_t puerto) {
   ruta("/api/clima", clima, kPoco, true, true);
   ruta("/api/estado", estado, kPoco, true, false);
   ruta("/api/accion", accion, kLimiteAccion, true, true);
-  // Otra copia del programa pregunta quién tiene el puerto.
-  ruta("/api/quien", quien, kPoco, true, false);
+  // Otra copia del programa pregunta quién tiene el puerto, y una tableta si
+  // otra dirección llega a este mismo programa: sin token, con su propia guardia.
+  ruta("/api/quien", [puerto](const Peticion& r) { return quien(r, puerto); }, kPoco, false, false);
+  ruta("/api/mudanza", mudanza, kPoco, true, false);
   auto archivo = [&ruta](std::string camino, Manejador h) { ruta(std::move(camino), std::move(h), kPoco, false, false); };
   archivo("/", servirArchivo("index.html", "text/html; charset=utf-8"));
   archivo("/configurar", servirArchivo("admin.html", "text/html; charset=utf-8"));

@@ -57,9 +57,15 @@ struct Codigo {
   bool usado = false;
 };
 std::optional<Codigo> codigoVigente;
+// Los de mudanza: uno por tableta que se muda, pocos a la vez.
+constexpr auto kVidaMudanza = std::chrono::minutes(2);
+constexpr std::size_t kMaxMudanzas = 16;
+std::deque<Codigo> mudanzas;
 std::mutex muTokens;
 RelojLogin reloj = [] { return std::chrono::steady_clock::now(); };
 AvisoConsola aviso = escribirLineaConsola;
+std::mutex muNombre;
+std::function<std::string()> nombreRed;
 
 // IP sin zona; las IPv4 mapeadas en IPv6 pasan a IPv4.
 std::optional<boost::asio::ip::address> leerIP(std::string_view texto) {
@@ -174,7 +180,10 @@ bool hostDeBucle(const std::string& host) {
 // aquí sería un ataque de re-enlace de DNS.
 bool hostPropio(const Peticion& r) {
   auto host = hostDe(r);
-  return host && (hostDeBucle(*host) || propios.nombra(*host, true));
+  if (!host) return false;
+  if (hostDeBucle(*host) || propios.nombra(*host, true)) return true;
+  std::string local = nombreLocal();
+  return !local.empty() && *host == local;
 }
 
 // Lo que el propio PC puede usar sin token. Un nombre con dominio detrás lo puede
@@ -281,6 +290,7 @@ void vaciarIntentos() {
   std::lock_guard lock(muTokens);
   intentos.clear();
   codigoVigente.reset();
+  mudanzas.clear();
   fallosRed.clear();
   enCursoRed = 0;
   pinCerrado = false;
@@ -355,10 +365,17 @@ Respuesta login(const Peticion& r) {
     bool bueno = false;
     {
       std::lock_guard lock(muTokens);
-      if (codigoVigente && !codigoVigente->usado && reloj() - codigoVigente->creado < kVidaCodigo &&
+      Momento ahora = reloj();
+      if (codigoVigente && !codigoVigente->usado && ahora - codigoVigente->creado < kVidaCodigo &&
           igualesTiempoConstante(enviado, codigoVigente->texto)) {
         codigoVigente->usado = true;
         bueno = true;
+      }
+      for (auto& m : mudanzas) {
+        if (!bueno && !m.usado && ahora - m.creado < kVidaMudanza && igualesTiempoConstante(enviado, m.texto)) {
+          m.usado = true;
+          bueno = true;
+        }
       }
     }
     if (bueno) return emparejar(r);
@@ -480,11 +497,62 @@ Manejador emparejamiento(std::int64_t puerto) {
     for (auto& ip : ipsLocales()) ips.push_back(ip);
     return jsonResp(200, mapa({{"codigo", c->codigo},
                                {"direcciones", std::move(ips)},
+                               {"nombre_red", nombreLocal()},
                                {"pin", pinActual()},
                                {"pin_bloqueado", pinBloqueado()},
                                {"puerto", puerto},
                                {"vence_en_ms", static_cast<std::int64_t>(c->queda.count())}}));
   };
+}
+
+void ponerNombreLocal(std::function<std::string()> f) {
+  std::lock_guard lock(muNombre);
+  nombreRed = std::move(f);
+}
+
+std::string nombreLocal() {
+  std::function<std::string()> f;
+  {
+    std::lock_guard lock(muNombre);
+    f = nombreRed;
+  }
+  return f ? minusculas(f()) : std::string();
+}
+
+Respuesta mudanza(const Peticion& r) {
+  if (r.metodo != "POST") return errorResp(405, "metodo");
+  // El propio PC no se muda: sus enlaces siguen en localhost.
+  if (esLocal(r)) return errorResp(403, "solo_tabletas", "Esto solo lo pide una tableta emparejada.");
+  std::uint8_t bytes[16];
+  if (!bytesAleatorios(bytes, sizeof bytes))
+    return errorResp(500, "sin_azar", "No se pudo obtener un número aleatorio seguro del sistema.");
+  Codigo c{hexMinusculas(bytes, sizeof bytes), {}, false};
+  {
+    std::lock_guard lock(muTokens);
+    c.creado = reloj();
+    while (!mudanzas.empty() && (mudanzas.size() >= kMaxMudanzas || mudanzas.front().usado ||
+                                 c.creado - mudanzas.front().creado >= kVidaMudanza))
+      mudanzas.pop_front();
+    mudanzas.push_back(c);
+  }
+  return jsonResp(200, mapa({{"codigo", c.texto},
+                             {"vence_en_ms", static_cast<std::int64_t>(
+                                                 std::chrono::duration_cast<std::chrono::milliseconds>(kVidaMudanza).count())}}));
+}
+
+bool origenDelPropioPC(const Peticion& r) {
+  if (r.cuantasCabeceras("Origin") != 1 || r.cuantasCabeceras("Host") != 1) return false;
+  const std::string origen = r.cabecera("Origin");
+  std::string_view url = recortar(origen);
+  constexpr std::string_view esquema = "http://";
+  if (url.size() < esquema.size() || !igualesSinMayusculas(url.substr(0, esquema.size()), esquema)) return false;
+  auto o = separarHostPuerto(url.substr(esquema.size()));
+  auto h = separarHostPuerto(r.cabecera("Host"));
+  if (!o || !h || o->puerto != h->puerto) return false;
+  std::string host = minusculas(o->host);
+  if (hostDeBucle(host)) return false;
+  std::string local = nombreLocal();
+  return propios.nombra(host, true) || (!local.empty() && host == local);
 }
 
 bool esLocal(const Peticion& r) {

@@ -45,6 +45,16 @@ struct CodigoEmparejamiento {
 std::optional<CodigoEmparejamiento> codigoEmparejamiento();
 // "/api/emparejar": direcciones, puerto, PIN y código, solo para el propio PC.
 Manejador emparejamiento(std::int64_t puerto);
+// El nombre que el PC atiende en la red ("pc.local"), vacío si ninguno: un Host
+// con él nombra este PC. Lo pone quien arma el programa.
+void ponerNombreLocal(std::function<std::string()> f);
+std::string nombreLocal();
+// "/api/mudanza": una tableta emparejada pide un código para emparejar la
+// dirección con el nombre del PC. Vale una vez y 2 minutos, como el del QR.
+Respuesta mudanza(const Peticion& r);
+// La petición viene de una página de este mismo PC en otra dirección (su IP o su
+// nombre, el mismo puerto): la única a la que se le deja leer otra dirección.
+bool origenDelPropioPC(const Peticion& r);
 // "/api/permitir_pin": el propio PC vuelve a abrir el PIN cerrado por intentos desde la red.
 Respuesta permitirPin(const Peticion& r);
 bool pinBloqueado();

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "base/dns.h"
 #include "sistema/sistema.h"
 
 namespace zv {
@@ -135,6 +136,7 @@ Json configAJson(const Config& c) {
   ponerSiNoVacio(o, "fondo_imagen", c.FondoImagen);
   o["mantener_pantalla"] = c.MantenerPantalla;
   o["abrir_al_iniciar"] = c.AbrirAlIniciar;
+  ponerSiNoVacio(o, "nombre_red", c.NombreRed);
   o["columnas"] = c.Columnas;
   o["filas"] = c.Filas;
   o["ciudad"] = c.Ciudad;
@@ -164,6 +166,7 @@ bool jsonAConfig(const Json& j, Config& c, std::string* claveFallo) {
   d.texto("fondo_imagen", c.FondoImagen);
   d.logico("mantener_pantalla", c.MantenerPantalla);
   d.logico("abrir_al_iniciar", c.AbrirAlIniciar);
+  d.texto("nombre_red", c.NombreRed);
   d.entero("columnas", c.Columnas);
   d.entero("filas", c.Filas);
   d.texto("ciudad", c.Ciudad);
@@ -193,6 +196,12 @@ bool pinFijoValido(std::string_view pin) {
 
 bool puertoValido(std::int64_t puerto) { return puerto >= 0 && puerto <= 65535; }
 
+std::string nombreRedDe(const Config& c) {
+  std::string n = dns::sanearNombre(c.NombreRed);
+  if (n.empty()) n = dns::sanearNombre(nombreEquipo());
+  return n.empty() ? "zunel-vizi" : n;
+}
+
 std::string rutaConfig() { return unirRuta(cfgDir, "config.json"); }
 
 void normalizar(Config& c) {
@@ -211,6 +220,8 @@ void normalizar(Config& c) {
         widgetsDefecto(c.Botones.empty() ? accesosDefecto() : c.Botones));
   }
   c.Botones.clear();
+  // Escrito a mano en config.json: vale lo mismo que saneado, y sin letras ni cifras no vale.
+  c.NombreRed = dns::sanearNombre(c.NombreRed);
 }
 
 void instalarConfig(const std::function<Config(const Config& actual)>& hacer) {

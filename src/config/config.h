@@ -37,6 +37,7 @@ struct Config {
   std::string Orientacion, FondoImagen;
   bool MantenerPantalla = true;  // sin la clave (archivos de antes) también
   bool AbrirAlIniciar = false;   // arrancar en segundo plano al iniciar sesión en el PC
+  std::string NombreRed;         // el de NOMBRE.local; vacío: el nombre del PC
   std::int64_t Columnas = 0, Filas = 0;
   std::string Ciudad;
   double Lat = 0, Lon = 0;
@@ -62,6 +63,9 @@ Resultado<Config> textoAConfig(std::string_view texto);
 bool pinFijoValido(std::string_view pin);
 // 0 es el de fábrica; lo demás, de 1 a 65535.
 bool puertoValido(std::int64_t puerto);
+// El nombre que el PC anuncia en la red, sin ".local": `nombre_red` o el del
+// equipo, saneado; "zunel-vizi" si ninguno deja letras ni cifras.
+std::string nombreRedDe(const Config& c);
 
 std::string rutaConfig();
 void cargarConfig();

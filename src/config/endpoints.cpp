@@ -4,6 +4,9 @@
 #include <memory>
 #include <mutex>
 
+#include "base/dns.h"
+#include "base/texto.h"
+
 namespace zv {
 
 namespace {
@@ -77,6 +80,8 @@ Respuesta guardarConfigHandler(const Peticion& r) {
     return errorResp(400, "pin_malo", "El PIN fijo debe tener 4 dígitos, o déjalo vacío.");
   if (!puertoValido(nuevo.Puerto))
     return errorResp(400, "puerto_malo", "El puerto debe ser un número del 1 al 65535.");
+  if (!recortar(nuevo.NombreRed).empty() && dns::sanearNombre(nuevo.NombreRed).empty())
+    return errorResp(400, "nombre_malo", "El nombre en la red necesita al menos una letra o una cifra, o déjalo vacío.");
   std::int64_t puertoAnterior = copiaConfig().Puerto;
   normalizar(nuevo);  // el registro aún es solo nuestro: no hace falta el candado
   instalarConfig([&](const Config&) { return std::move(nuevo); });
@@ -103,6 +108,7 @@ Respuesta restablecer(const Peticion& r) {
     // Son de la tableta y del PC, no del diseño.
     fabrica.MantenerPantalla = actual.MantenerPantalla;
     fabrica.AbrirAlIniciar = actual.AbrirAlIniciar;
+    fabrica.NombreRed = actual.NombreRed;
     return fabrica;
   });
   if (Error e = guardarConfig()) return errorResp(500, "no_guardar", *e);

@@ -217,11 +217,7 @@ std::array<std::uint8_t, 32> sha256(std::string_view datos) {
   return r;
 }
 
-namespace {
-
-// Cada dirección de cada adaptador activo, con si el adaptador es el de bucle local.
-template <class F>
-void recorrerDirecciones(F f) {
+std::unique_ptr<std::uint8_t[]> leerAdaptadores() {
   ULONG largo = 16 * 1024;
   std::unique_ptr<std::uint8_t[]> buf;
   ULONG res = ERROR_BUFFER_OVERFLOW;
@@ -230,7 +226,17 @@ void recorrerDirecciones(F f) {
     res = ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
                                  nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.get()), &largo);
   }
-  if (res != NO_ERROR) return;
+  if (res != NO_ERROR) buf.reset();
+  return buf;
+}
+
+namespace {
+
+// Cada dirección de cada adaptador activo, con si el adaptador es el de bucle local.
+template <class F>
+void recorrerDirecciones(F f) {
+  auto buf = leerAdaptadores();
+  if (!buf) return;
   for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.get()); a; a = a->Next) {
     if (a->OperStatus != IfOperStatusUp) continue;
     for (auto* u = a->FirstUnicastAddress; u; u = u->Next)

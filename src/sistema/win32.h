@@ -10,6 +10,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,5 +30,7 @@ struct CierraHandle {
 using Handle = std::unique_ptr<void, CierraHandle>;
 // INVALID_HANDLE_VALUE pasa a nulo: un solo valor para "sin handle".
 Handle poseer(HANDLE h);
+// La lista de GetAdaptersAddresses (IP_ADAPTER_ADDRESSES encadenados), o nulo si falla.
+std::unique_ptr<std::uint8_t[]> leerAdaptadores();
 
 }  // namespace zv

@@ -10,6 +10,7 @@ const { arrancarServidor } = require('../lib/servidor');
 const { abrirConfigurar, chromiumEnTableta, esperarContenido } = require('../lib/configurar');
 const { esperar } = require('../lib/esperar');
 const { leerQRDe } = require('../lib/qr');
+const { vigilarPIN } = require('../lib/panel');
 
 const PIN = '4826';
 const GASTADO = 'Este código QR ya se usó o caducó: escribe el PIN.';
@@ -17,13 +18,7 @@ const GASTADO = 'Este código QR ya se usó o caducó: escribe el PIN.';
 /* Abre una dirección en una pestaña nueva y apunta si la pantalla del PIN llegó a verse en algún momento. */
 async function abrirPanel(nav, direccion) {
   const p = await nav.pagina(1024, 768);
-  await p.addInitScript(() => {
-    window.__pinVisto = false;
-    new MutationObserver(() => {
-      const o = document.getElementById('pin-overlay');
-      if (o && o.classList.contains('visible')) window.__pinVisto = true;
-    }).observe(document, { attributes: true, subtree: true, attributeFilter: ['class'] });
-  });
+  await vigilarPIN(p);
   await p.goto(direccion);
   return p;
 }
@@ -55,16 +50,22 @@ test('el QR de la configuración del PC empareja una tableta, una sola vez', asy
   const qr = new RegExp('^' + base.replace(/\./g, '\\.') + '/#([0-9a-f]{32})$');
 
   let pc, direccion, token, tableta;
-  await t.test('en el PC la tarjeta muestra el QR de la primera dirección, y la dirección y el PIN para escribirlos', async () => {
+  await t.test('en el PC la tarjeta muestra el QR del nombre del PC, y la dirección y el PIN para escribirlos', async () => {
     pc = await abrirConfigurar(navPC, `http://127.0.0.1:${servidor.puerto}/`);
     await pc.waitForSelector('#qr-emparejar svg');
+    const conNombre = await leerQRDe(pc, '#qr-emparejar');
+    const nombre = await pc.evaluate(() => emparejar.datos.nombre_red);
+    assert.match(nombre, /^[a-z0-9-]+\.local$/);
+    const dirNombre = `http://${nombre}:${servidor.puerto}`;
+    assert.equal(conNombre, dirNombre + '/#' + /#([0-9a-f]{32})$/.exec(conNombre)[1]);
+    assert.equal(await pc.textContent('#emparejar-direccion'), dirNombre);
+    assert.equal(await pc.textContent('#emparejar-pin'), 'PIN: ' + PIN);
+    // Después, las dos direcciones del PC, con el mismo código. Esta tableta no resuelve .local: usa la IP.
+    const otra = `http://${local.pc.ipPrueba}:${servidor.puerto}`;
+    assert.deepEqual(await pc.$$eval('#emparejar-red option', (l) => l.map((o) => o.textContent)), [dirNombre, base, otra]);
+    await pc.selectOption('#emparejar-red', local.pc.ip);
     direccion = await leerQRDe(pc, '#qr-emparejar');
     assert.match(direccion, qr);
-    assert.equal(await pc.textContent('#emparejar-direccion'), base);
-    assert.equal(await pc.textContent('#emparejar-pin'), 'PIN: ' + PIN);
-    // El PC tiene dos direcciones: se puede elegir la otra, con el mismo código.
-    const otra = `http://${local.pc.ipPrueba}:${servidor.puerto}`;
-    assert.deepEqual(await pc.$$eval('#emparejar-red option', (l) => l.map((o) => o.textContent)), [base, otra]);
     await pc.selectOption('#emparejar-red', local.pc.ipPrueba);
     assert.equal(await leerQRDe(pc, '#qr-emparejar'), otra + '/#' + qr.exec(direccion)[1]);
     assert.equal(await pc.textContent('#emparejar-direccion'), otra);

@@ -11,13 +11,17 @@ const ARGUMENTOS = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync'
 ];
 
-/* ejecutable: otra ruta (p. ej. un envoltorio que entra en el espacio de red de la tableta). */
-async function abrirChromium(ejecutable) {
-  const perfil = fs.mkdtempSync(path.join(os.tmpdir(), 'zv-chromium-'));
+/**
+ * ejecutable: otra ruta (p. ej. un envoltorio que entra en el espacio de red de la tableta).
+ * op.args: argumentos de más; op.perfil: una carpeta de perfil que sobrevive al cierre (el mismo navegador reabierto).
+ */
+async function abrirChromium(ejecutable, op) {
+  const o = op || {};
+  const perfil = o.perfil || fs.mkdtempSync(path.join(os.tmpdir(), 'zv-chromium-'));
   const contexto = await chromium.launchPersistentContext(perfil, {
     executablePath: ejecutable || '/usr/bin/chromium',
     headless: true,
-    args: ARGUMENTOS,
+    args: ARGUMENTOS.concat(o.args || []),
     viewport: { width: 1024, height: 768 },
     timezoneId: 'UTC',
     locale: 'es-ES'
@@ -34,7 +38,7 @@ async function abrirChromium(ejecutable) {
     },
     async cerrar() {
       await contexto.close();
-      fs.rmSync(perfil, { recursive: true, force: true });
+      if (!o.perfil) fs.rmSync(perfil, { recursive: true, force: true });
     }
   };
 }

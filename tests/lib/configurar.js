@@ -24,10 +24,10 @@ function esperarContenido(p) {
 }
 
 /* Chromium que corre dentro del espacio de red de una tableta, o del PC (tests/lib/red.js). */
-async function chromiumEnTableta(tableta, carpeta) {
+async function chromiumEnTableta(tableta, carpeta, op) {
   const envoltorio = path.join(carpeta, 'chromium-' + tableta.nombre);
   fs.writeFileSync(envoltorio, '#!/bin/sh\nexec ip netns exec ' + tableta.nombre + ' /usr/bin/chromium "$@"\n', { mode: 0o755 });
-  return abrirChromium(envoltorio);
+  return abrirChromium(envoltorio, op);
 }
 
 /* Rectángulo en pantalla de la caja de un cuadro en la vista previa, por su índice. */

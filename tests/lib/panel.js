@@ -225,6 +225,17 @@ function cajasEscena(pagina) {
   });
 }
 
+/* Apunta en window.__pinVisto si la pantalla del PIN llega a verse en algún momento, en cada página que se cargue. */
+function vigilarPIN(p) {
+  return p.addInitScript(() => {
+    window.__pinVisto = false;
+    new MutationObserver(() => {
+      const o = document.getElementById('pin-overlay');
+      if (o && o.classList.contains('visible')) window.__pinVisto = true;
+    }).observe(document, { attributes: true, subtree: true, attributeFilter: ['class'] });
+  });
+}
+
 module.exports = {
-  widget, CLIMA, ESTADO_CORTO, ESTADO_LARGO, WIDGETS_CAMBIANTES, sinCortes, cambiarConfig, responder, estadoControlado, instalarRedFalsa, medidorMemoria, GUION_ZOOMS, zooms, esperarRender, abrirPanel, geometria, cerca, urlVistaEscena, cajasEscena
+  vigilarPIN, widget, CLIMA, ESTADO_CORTO, ESTADO_LARGO, WIDGETS_CAMBIANTES, sinCortes, cambiarConfig, responder, estadoControlado, instalarRedFalsa, medidorMemoria, GUION_ZOOMS, zooms, esperarRender, abrirPanel, geometria, cerca, urlVistaEscena, cajasEscena
 };

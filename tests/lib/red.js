@@ -83,7 +83,7 @@ async function crearTableta(extras) {
 /**
  * Un PC con su tableta, cada uno en su espacio de red: el programa y el navegador del PC corren dentro del primero y
  * solo ven sus direcciones. La red local con la tableta es la primera; la segunda une el PC con la máquina de pruebas,
- * que llega al programa por pc.ipPrueba.
+ * que llega al programa por pc.ipPrueba. Cada uno sale por defecto por la red local, como en casa: el multicast también.
  */
 async function crearRedLocal() {
   const motivo = puedeCrear();
@@ -116,13 +116,30 @@ async function crearRedLocal() {
   ip(['link', 'set', enlaces.prueba, 'up']);
   ip(['addr', 'add', pc.ipPrueba + '/30', 'dev', enlaces.pruebaPC], pc.nombre);
   ip(['link', 'set', enlaces.pruebaPC, 'up'], pc.nombre);
+  ip(['route', 'add', 'default', 'dev', enlaces.lanPC], pc.nombre);
+  ip(['route', 'add', 'default', 'dev', enlaces.lanTab], tableta.nombre);
+  pc.interfaz = enlaces.lanPC;
+  tableta.interfaz = enlaces.lanTab;
   for (const o of [pc, tableta]) {
     o.ejecutar = (cmd, args, opciones) =>
       spawnSync('ip', ['netns', 'exec', o.nombre, cmd].concat(args || []), Object.assign({ encoding: 'utf8' }, opciones || {}));
   }
+  let cambios = 0;
   return {
     pc,
     tableta,
+    /* El router da al PC otra dirección, en otra red: la tableta también recibe una en ella. Sin hueco sin dirección. */
+    cambiarDireccionPC() {
+      cambios++;
+      const red = '10.' + (235 + cambios) + '.' + a + '.';
+      const nueva = red + (b + 1);
+      ip(['addr', 'add', red + (b + 2) + '/30', 'dev', enlaces.lanTab], tableta.nombre);
+      ip(['addr', 'add', nueva + '/30', 'dev', enlaces.lanPC], pc.nombre);
+      ip(['addr', 'del', pc.ip + '/30', 'dev', enlaces.lanPC], pc.nombre);
+      pc.ip = nueva;
+      tableta.ipPC = nueva;
+      return nueva;
+    },
     async cerrar() {
       for (const ns of [tableta.nombre, pc.nombre]) {
         spawnSync('ip', ['netns', 'del', ns]);

@@ -20,9 +20,11 @@ function entornoWine(prefijo) {
 }
 
 // Un prefijo nuevo tarda en crearse: se prepara una vez y lo usan todos los arranques de un archivo de pruebas.
-function prepararPrefijo() {
+// `orden`: lo que va delante (p. ej. entrar en un espacio de red, donde quedan el wineserver y sus sockets).
+function prepararPrefijo(orden) {
   const prefijo = fs.mkdtempSync(path.join(os.tmpdir(), 'zv-wine-'));
-  spawnSync('wineboot', ['-i'], { env: entornoWine(prefijo), stdio: 'ignore', timeout: 180000 });
+  const o = (orden || []).concat(['wineboot', '-i']);
+  spawnSync(o[0], o.slice(1), { env: entornoWine(prefijo), stdio: 'ignore', timeout: 180000 });
   return prefijo;
 }
 
@@ -51,7 +53,8 @@ async function arrancarExe(prefijo, opciones) {
     pedir: (metodo, ruta, cuerpo, cabeceras) => peticion(puerto, metodo, ruta, cuerpo, cabeceras, op.host),
     esperarPuerto(ms) {
       // Desde otra dirección que la de bucle hace falta token: basta con que conteste.
-      return esperar(() => peticion(puerto, 'GET', '/api/panel', undefined, undefined, op.host).then((r) => r.estado === 200 || (op.host && r.estado === 401)), ms || 120000);
+      const listo = (r) => r.estado === 200 || (op.host && r.estado === 401);
+      return esperar(() => peticion(puerto, 'GET', '/api/panel', undefined, undefined, op.host).then(listo), ms || 120000);
     },
     esperarTexto(texto, ms) { return esperar(() => salida.toString('utf8').includes(texto), ms || 120000); },
     async cerrar() {

@@ -542,3 +542,69 @@ TEST(Login, ElCodigoDelQrValeUnaVezYDiezMinutosYNadaLoBloquea) {
   EXPECT_EQ(intentar("10.0.0.5", "4321"), 429);
   EXPECT_EQ(intentar("10.0.0.5", vigente->codigo), 200);
 }
+
+TEST(Mudanza, ElCodigoEmparejaLaOtraDireccionUnaVezYDuraDosMinutos) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir, "4321");
+  RelojFalso reloj;
+  ponerRelojLogin([&] { return reloj.ahora; });
+  std::string token = tokenDe(login(peticion("POST", "10.0.0.2", {}, R"({"pin":"4321"})")));
+  ASSERT_FALSE(token.empty());
+  auto pedirCodigo = [&](Peticion p) {
+    p.metodo = "POST";
+    auto r = conAuth(mudanza)(p);
+    Json j;
+    return std::make_pair(r.estado, prueba::leerJsonEn(r.cuerpo, j) && j.contains("codigo") ? j["codigo"].get<std::string>() : "");
+  };
+  auto entrar = [&](const std::string& codigo) { return login(peticion("POST", "10.0.0.2", {}, R"({"pin":")" + codigo + "\"}")); };
+
+  EXPECT_EQ(pedirCodigo(peticion("POST", "10.0.0.2")).first, 401) << "sin token no hay código";
+  EXPECT_EQ(pedirCodigo(delPC("POST", "/api/mudanza")).first, 403) << "el PC no se muda";
+  auto [estado, codigo] = pedirCodigo(conToken(token));
+  ASSERT_EQ(estado, 200);
+  ASSERT_TRUE(esHexMinusculas(codigo) && codigo.size() == 32);
+  auto [estado2, otro] = pedirCodigo(conToken(token));
+  ASSERT_EQ(estado2, 200);
+  EXPECT_NE(otro, codigo);
+
+  auto r = entrar(codigo);
+  ASSERT_EQ(r.estado, 200);
+  std::string nuevo = tokenDe(r);
+  EXPECT_TRUE(tabletaDeToken(nuevo)) << "una tableta emparejada como con el QR";
+  EXPECT_NE(nuevo, token);
+  EXPECT_TRUE(tabletaDeToken(token)) << "la dirección de antes sigue valiendo si el nombre falla";
+  EXPECT_EQ(entrar(codigo).estado, 401) << "una sola vez";
+  reloj.avanzar(std::chrono::minutes(2));
+  EXPECT_EQ(entrar(otro).estado, 401) << "vencido a los dos minutos";
+  EXPECT_EQ(conAuth(mudanza)(conToken(token)).estado, 405);
+}
+
+TEST(Acceso, ElNombreEnLaRedPideTokenYSoloUnaPaginaDelPcLeeOtraDireccion) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir, "4321");
+  ponerNombreLocal([] { return std::string("Salon.local"); });
+  auto ips = ipsLocales();
+  struct Caso {
+    const char* que;
+    Cabeceras cab;
+    bool host, origen;
+  };
+  std::vector<Caso> casos = {
+      {"NOMBRE.local", {{"Host", "salon.local:8765"}}, true, false},
+      {"otro .local", {{"Host", "cocina.local:8765"}}, false, false},
+      {"página de internet", {{"Host", "salon.local:8765"}, {"Origin", "http://ejemplo.com"}}, true, false},
+      {"página en localhost", {{"Host", "salon.local:8765"}, {"Origin", "http://localhost:8765"}}, true, false},
+  };
+  if (!ips.empty()) {
+    casos.push_back({"la IP del PC, mismo puerto", {{"Host", "salon.local:8765"}, {"Origin", "http://" + ips[0] + ":8765"}}, true, true});
+    casos.push_back({"la IP del PC, otro puerto", {{"Host", "salon.local:8765"}, {"Origin", "http://" + ips[0] + ":9999"}}, true, false});
+  }
+  for (const auto& c : casos) {
+    auto p = peticion("GET", "127.0.0.1", c.cab);
+    EXPECT_EQ(!rechazoHostAjeno(p), c.host) << c.que;
+    EXPECT_EQ(origenDelPropioPC(p), c.origen) << c.que;
+    EXPECT_FALSE(autorizado(p)) << c.que << ": un nombre con dominio pide token también en el PC";
+  }
+  ponerNombreLocal({});
+  EXPECT_TRUE(rechazoHostAjeno(peticion("GET", "10.0.0.2", {{"Host", "salon.local:8765"}})));
+}

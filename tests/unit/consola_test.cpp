@@ -42,6 +42,27 @@ TEST(Cartel, ConYSinDireccionesDeRed) {
                            cola);
 }
 
+TEST(Cartel, ElNombreEnLaRedPrimeroYSoloConRed) {
+  std::ostringstream con;
+  imprimirBanner(con, 8765, "1234", {"192.168.1.20"}, "salon.local");
+  EXPECT_NE(con.str().find("escribe:\n"
+                           "    http://salon.local:8765\n"
+                           "    http://192.168.1.20:8765\n\n"),
+            std::string::npos)
+      << con.str();
+  EXPECT_NE(con.str().find("skins:\n"
+                           "    http://salon.local:8765/configurar\n"
+                           "    http://192.168.1.20:8765/configurar\n"
+                           "    (en este PC también sirve http://localhost:8765/configurar)\n"),
+            std::string::npos)
+      << con.str();
+  // Sin red el nombre no lleva a ninguna parte: el cartel queda como siempre.
+  std::ostringstream sin, antes;
+  imprimirBanner(sin, 8765, "1234", {}, "salon.local");
+  imprimirBanner(antes, 8765, "1234", {});
+  EXPECT_EQ(sin.str(), antes.str());
+}
+
 TEST(Cartel, FalloDeInicio) {
   std::ostringstream o;
   imprimirFalloInicio(o, "listen tcp :8765: Address already in use");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/dns.h"
 #include "comun.h"
 #include "config/endpoints.h"
+#include "sistema/sistema.h"
 #include "weather/clima.h"
 
 using namespace zv;
@@ -165,7 +167,7 @@ TEST(GuardarConfig, ArchivoQueNoSePuedeEscribir) {
   EXPECT_EQ(jr["mensaje"].get<std::string>().rfind("No se pudo", 0), std::string::npos);
 }
 
-TEST(Restablecer, VuelveLaFabricaConservandoPinPuertoPantallaYAbrirAlIniciar) {
+TEST(Restablecer, VuelveLaFabricaConservandoPinPuertoPantallaAbrirAlIniciarYNombreEnLaRed) {
   CarpetaTemporal dir;
   prueba::estadoLimpio(dir);
   ASSERT_EQ(guardarConfigHandler(post(registroActual([](Json& j) {
@@ -176,6 +178,7 @@ TEST(Restablecer, VuelveLaFabricaConservandoPinPuertoPantallaYAbrirAlIniciar) {
               j["ciudad"] = "Lima";
               j["mantener_pantalla"] = false;
               j["abrir_al_iniciar"] = true;
+              j["nombre_red"] = "Salón";
               j["widgets"] = Json::array({Json::parse(R"({"id":"t","tipo":"texto","visible":true,"w":2,"h":2})")});
             }))).estado,
             200);
@@ -190,6 +193,7 @@ TEST(Restablecer, VuelveLaFabricaConservandoPinPuertoPantallaYAbrirAlIniciar) {
   esperado.Puerto = 9100;
   esperado.MantenerPantalla = false;
   esperado.AbrirAlIniciar = true;
+  esperado.NombreRed = "sal-n";
   std::string a, b;
   ASSERT_TRUE(escribirJson(configAJson(esperado), a, {.sangrado = true}));
   EXPECT_EQ(prueba::leer(dir.archivo("config.json")), a);
@@ -227,4 +231,41 @@ TEST(Endpoints, ElPuertoYElPinFijoQueNoSirvenNoSeGuardan) {
     if (c.estado != 200) { EXPECT_EQ(prueba::leer(dir.archivo("config.json")), antes) << c.nombre; }
     if (c.puertoFinal) { EXPECT_EQ(copiaConfig().Puerto, c.puertoFinal) << c.nombre; }
   }
+}
+
+TEST(Endpoints, ElNombreEnLaRedSeGuardaSaneadoYSinLetrasNiCifrasNoSeGuarda) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  const struct {
+    const char* enviado;
+    int estado;
+    const char* guardado;  // nullptr: la clave no se escribe
+  } casos[] = {
+      {"Cocina", 200, "cocina"},
+      {"Mi_PC <b>", 200, "mi-pc--b-"},
+      {"  ", 200, nullptr},
+      {"", 200, nullptr},
+      {"---", 400, nullptr},
+      {"ñ", 400, nullptr},
+  };
+  for (const auto& c : casos) {
+    prueba::estadoLimpio(dir);
+    auto r = guardarConfigHandler(post(registroActual([&](Json& j) { j["nombre_red"] = c.enviado; })));
+    EXPECT_EQ(r.estado, c.estado) << c.enviado;
+    Json guardado;
+    ASSERT_TRUE(prueba::leerJsonEn(prueba::leer(dir.archivo("config.json")), guardado));
+    if (c.guardado) {
+      EXPECT_EQ(guardado["nombre_red"], c.guardado) << c.enviado;
+      EXPECT_EQ(nombreRedDe(copiaConfig()), c.guardado);
+    } else {
+      EXPECT_FALSE(guardado.contains("nombre_red")) << c.enviado;
+    }
+    if (c.estado == 400) {
+      EXPECT_EQ(r.cuerpo.find("\"error\":\"nombre_malo\""), 1u) << r.cuerpo;
+    }
+  }
+  // Sin nombre propio, el del equipo saneado; nunca vacío.
+  Config c;
+  EXPECT_FALSE(nombreRedDe(c).empty());
+  EXPECT_EQ(nombreRedDe(c), dns::sanearNombre(nombreEquipo()).empty() ? "zunel-vizi" : dns::sanearNombre(nombreEquipo()));
 }

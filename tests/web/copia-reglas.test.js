@@ -23,10 +23,10 @@ it('solo es una copia un objeto JSON con su lista de cuadros', () => {
   for (const t of malas) assert.equal(r.leerCopia(t), null, t);
 });
 
-it('al cargar una copia se quedan el puerto y el PIN de este PC, y lo demás viene de la copia', () => {
-  const copia = { titulo: 'Otro PC', puerto: 9000, pin: '1111', widgets: [{ id: 'x' }], desconocida: true };
-  assert.deepEqual(r.ponerCopia(JSON.parse(JSON.stringify(copia)), { titulo: 'Este', puerto: 8765, pin: '', widgets: [] }),
-    { titulo: 'Otro PC', puerto: 8765, pin: '', widgets: [{ id: 'x' }], desconocida: true });
+it('al cargar una copia se quedan el puerto, el PIN y el nombre en la red de este PC, y lo demás viene de la copia', () => {
+  const copia = { titulo: 'Otro PC', puerto: 9000, pin: '1111', nombre_red: 'otro', widgets: [{ id: 'x' }], desconocida: true };
+  assert.deepEqual(r.ponerCopia(JSON.parse(JSON.stringify(copia)), { titulo: 'Este', puerto: 8765, pin: '', nombre_red: 'salon', widgets: [] }),
+    { titulo: 'Otro PC', puerto: 8765, pin: '', nombre_red: 'salon', widgets: [{ id: 'x' }], desconocida: true });
   assert.deepEqual(r.ponerCopia(JSON.parse(JSON.stringify(copia)), { widgets: [] }),
     { titulo: 'Otro PC', widgets: [{ id: 'x' }], desconocida: true }, 'si este PC no los tiene, tampoco se toman de la copia');
 });

@@ -33,6 +33,9 @@ it('WebKit: el QR de la configuración abre el panel emparejado; la misma direcc
   await esperar(() => s.executeScript('return !!document.querySelector("#qr-emparejar svg") || (emparejar.datos && !emparejar.datos.direcciones.length)'),
     10000, 'tarjeta del QR');
   if (!(await s.executeScript('return !!document.querySelector("#qr-emparejar svg")'))) return t.skip('este equipo no tiene dirección en una red');
+  // El QR lleva primero el nombre .local, que este WebKit no resuelve: se elige la primera IP.
+  await s.executeScript('var sel = document.getElementById("emparejar-red"); for (var i = 0; i < sel.options.length; i++) {' +
+    ' if (/^\\d/.test(sel.options[i].value)) { sel.value = sel.options[i].value; sel.dispatchEvent(new Event("change")); break; } }');
   // La página se abre desde el propio PC; la dirección del QR es otra del mismo equipo, así que el panel llega como una tableta.
   const direccion = leerQR(Buffer.from(await s.takeScreenshot(), 'base64'));
   const m = /^(http:\/\/[\d.]+:(\d+)\/)#([0-9a-f]{32})$/.exec(direccion);

@@ -31,7 +31,7 @@ function pedirEmparejar() {
 
 function pintarEmparejar() {
   var d = emparejar.datos;
-  var lista = direccionesUtiles(d.direcciones);
+  var lista = direccionesConNombre(d.nombre_red, direccionesUtiles(d.direcciones));
   $('emparejar').hidden = false;
   $('emparejar-sin-red').hidden = lista.length > 0;
   ['qr-emparejar', 'emparejar-camara', 'emparejar-a-mano'].forEach(function (id) { $(id).hidden = lista.length === 0; });

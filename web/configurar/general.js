@@ -58,6 +58,26 @@ function pintarGeneral() {
   $('g-puerto').value = cfg.puerto || 8765;
   $('g-fondo').value = cfg.fondo_imagen || '';
   $('g-pin').value = cfg.pin || '';
+  $('g-nombre-red').value = cfg.nombre_red || '';
+  pintarDireccionRed();
+}
+
+/* La dirección que resulta. Sin cambiar el nombre guardado, la que el PC atiende ahora (puede llevar "-2" tras un choque). */
+var direccionRedActual = '';
+function pintarDireccionRed() {
+  var escrito = sanearNombreRed($('g-nombre-red').value.trim());
+  var guardado = sanearNombreRed((cfg && cfg.nombre_red) || '');
+  var puerto = window.location.port || '80';
+  var texto;
+  if (escrito === guardado) {
+    texto = direccionRedActual || '…';
+  } else if (!escrito) {
+    texto = $('g-nombre-red').value.trim() ? 'Necesita al menos una letra o una cifra' : 'El nombre del PC, al guardar';
+  } else {
+    texto = direccionConNombre(escrito, puerto);
+  }
+  var el = $('g-nombre-red-direccion');
+  if (el.textContent !== texto) { el.textContent = texto; }
 }
 
 /* Lo escrito en los campos pasa a cfg; tema y acento no, que se escriben al elegirlos. */
@@ -75,6 +95,9 @@ function leerGeneral() {
   cfg.puerto = leerEntero($('g-puerto').value, 8765);
   cfg.fondo_imagen = $('g-fondo').value.trim();
   cfg.pin = $('g-pin').value.trim();
+  cfg.nombre_red = $('g-nombre-red').value.trim();
+  // Tras guardar, el PC tarda un segundo en sondear el nombre nuevo.
+  setTimeout(pedirDireccionRed, 2500);
 }
 
 /* Los campos existen desde el principio: se conectan una sola vez. */
@@ -83,6 +106,11 @@ function conectarGeneral() {
   ['g-titulo', 'g-ciudad', 'g-lat', 'g-lon', 'g-puerto', 'g-pin', 'g-fondo'].forEach(function (id) {
     $(id).addEventListener('input', cambiado);
   });
+  $('g-nombre-red').addEventListener('input', function () {
+    pintarDireccionRed();
+    cambiado();
+  });
+  pedirDireccionRed();
   $('g-barra').addEventListener('change', cambiado);
   $('g-pantalla').addEventListener('change', cambiado);
   $('g-inicio').addEventListener('change', cambiado);
@@ -106,5 +134,13 @@ function conectarGeneral() {
     cfg.acento = '';
     aplicarTema();
     cambiado();
+  });
+}
+
+/* El nombre que el PC atiende ahora; tras guardar otro, se vuelve a preguntar. */
+function pedirDireccionRed() {
+  pedir('GET', '/api/quien', null, function (d) {
+    direccionRedActual = d && typeof d.direccion_red === 'string' ? d.direccion_red : '';
+    pintarDireccionRed();
   });
 }

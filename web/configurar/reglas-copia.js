@@ -27,9 +27,9 @@ function leerCopia(texto) {
   return d;
 }
 
-/* La copia pasa a ser los ajustes, salvo el puerto y el PIN, que son los de este PC. */
+/* La copia pasa a ser los ajustes, salvo el puerto, el PIN y el nombre en la red, que son los de este PC. */
 function ponerCopia(copia, actual) {
-  ['puerto', 'pin'].forEach(function (k) {
+  ['puerto', 'pin', 'nombre_red'].forEach(function (k) {
     if (Object.prototype.hasOwnProperty.call(actual, k)) {
       copia[k] = actual[k];
     } else {

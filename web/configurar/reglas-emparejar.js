@@ -18,6 +18,12 @@ function direccionesUtiles(lista) {
   return v4.concat(v6);
 }
 
+/* El nombre del PC ("salon.local") va primero: sigue valiendo cuando el router le da otra IP. Sin IP no se ofrece. */
+function direccionesConNombre(nombre, lista) {
+  if (!lista.length || typeof nombre !== 'string' || !/^[a-z0-9-]{1,63}\.local$/.test(nombre)) { return lista; }
+  return [nombre].concat(lista);
+}
+
 /* Lo que se escribe a mano en Safari: http://192.168.1.20:8765; una IPv6 va entre corchetes. */
 function direccionPanel(ip, puerto) {
   var anfitrion = ip.indexOf(':') >= 0 ? '[' + ip + ']' : ip;
@@ -38,7 +44,8 @@ function esperaRenovar(venceEnMs) {
 if (typeof module !== 'undefined') {
   // eslint-disable-next-line no-undef
   module.exports = {
-    CADA_EMPAREJAR: CADA_EMPAREJAR, direccionesUtiles: direccionesUtiles, direccionPanel: direccionPanel,
+    CADA_EMPAREJAR: CADA_EMPAREJAR, direccionesUtiles: direccionesUtiles, direccionesConNombre: direccionesConNombre,
+    direccionPanel: direccionPanel,
     direccionEmparejar: direccionEmparejar, esperaRenovar: esperaRenovar
   };
 }

@@ -40,6 +40,7 @@ function arrancar() {
   conectarPantalla();
   window.addEventListener('hashchange', emparejarDesdeFragmento);
   if (!emparejarDesdeFragmento()) { cargarTodo(); }
+  conectarMudanza();
   setInterval(function () { cargarEstado(true); }, PERIODO_ESTADO);
   setInterval(function () { cargarClima(true); }, PERIODO_CLIMA);
   setInterval(function () { cargarPanel(true); }, PERIODO_PANEL);
