@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
   // que aún atiende con las rutas y cambia el consejo del icono.
   std::atomic<bool> saliendo{false};
   std::optional<Bandeja> bandeja;
+  // El respondedor avisa desde su hilo, quizá antes de que exista el icono.
+  std::atomic<Bandeja*> conIcono{nullptr};
   std::optional<RespondedorMdns> mdns;
   Rutas rutas;
   Servidor servidor;
@@ -118,8 +120,9 @@ int main(int argc, char** argv) {
   }
 
   // Solo la copia que atiende contesta por el nombre.
-  mdns.emplace(RespondedorMdns::Opciones{[&salida](std::string_view linea) {
+  mdns.emplace(RespondedorMdns::Opciones{[&salida, &conIcono](std::string_view linea) {
     salida.linea(fechaHoraLocal() + "  " + std::string(linea));
+    if (Bandeja* b = conIcono.load()) b->avisar("ZUNEL Vizi", std::string(linea));
   }});
   mdns->usarNombre(nombreRedDe(inicial));
   ponerNombreLocal([&mdns] { return mdns->nombre(); });
@@ -146,6 +149,7 @@ int main(int argc, char** argv) {
       if (!saliendo.exchange(true)) servidor.parar();
     };
     bandeja.emplace(consejo(pinActual()), std::move(acciones));
+    conIcono = &*bandeja;
     alCerrarConsola([&bandeja] { bandeja->quitarIcono(); });
   } else {
     salida.abrir();
