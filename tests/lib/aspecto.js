@@ -73,7 +73,7 @@ async function preparar(servidor) {
   return { servidor, fabrica: r.json.widgets };
 }
 
-/* La captura PNG de un caso en Chromium, con el reloj parado: ningún temporizador corre mientras se mira. */
+/* La captura PNG de un caso en Chromium, con el reloj parado: ningún temporizador corre. */
 async function capturar(nav, prep, caso) {
   await cambiarConfig(prep.servidor, (c) => {
     c.tema = caso.tema;
@@ -84,23 +84,23 @@ async function capturar(nav, prep, caso) {
   });
   const p = await nav.pagina(caso.ancho, caso.alto);
   try {
-    await p.clock.install({ time: HORA });
+    // El reloj queda parado en HORA: ni las agujas ni los sondeos se mueven mientras se mira.
+    await p.clock.install({ time: HORA.getTime() - 1000 });
+    await p.clock.pauseAt(HORA);
     await p.addInitScript(() => localStorage.setItem('vevodivuz_telefono', '0'));
     await responder(p, '/api/clima', { cuerpo: CLIMA });
     await responder(p, '/api/estado', { cuerpo: ESTADO });
     await p.goto(prep.servidor.url);
     await p.waitForFunction(() => configActual !== null && datosEstado !== null && datosClima !== null);
+    // Con las fuentes y las imágenes ya cargadas, un render desde cero: el ajuste no depende de qué llegó antes.
+    await p.evaluate(() => (document.fonts ? document.fonts.ready : null));
+    await p.evaluate(() => new Promise((r) => { if (document.readyState === 'complete') r(); else window.addEventListener('load', r); }));
     await p.evaluate(([cpu, ram]) => {
       historialCPU = cpu.slice();
       historialRAM = ram.slice();
-      actualizarRelojes();
-      actualizarEstadoUI();
-      actualizarClimaUI();
+      renderizar();
       ajustarCajones();
     }, [HISTORIAL_CPU, HISTORIAL_RAM]);
-    // Las fuentes y las imágenes de fondo, cargadas; dos cuadros para que todo esté pintado.
-    await p.evaluate(() => (document.fonts ? document.fonts.ready : null));
-    await p.evaluate(() => new Promise((r) => { if (document.readyState === 'complete') r(); else window.addEventListener('load', r); }));
     if (p.errores.length) throw new Error(caso.nombre + ': ' + p.errores.join('; '));
     return await p.screenshot({ animations: 'disabled', caret: 'hide' });
   } finally {
