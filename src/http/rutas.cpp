@@ -260,4 +260,11 @@ Respuesta Rutas::atender(const Peticion& r) const {
   return resp;
 }
 
+Respuesta Rutas::atenderTrasPrevia(const Peticion& r) const {
+  const Ruta* ruta = buscar(r.ruta);
+  Respuesta resp = ruta ? ruta->h(r) : errorResp(404, "no_encontrado");
+  rematar(resp);
+  return resp;
+}
+
 }  // namespace zv

@@ -53,6 +53,9 @@ class Rutas {
   Previa previa(const Peticion& r) const;
   // La petición entera; pasa otra vez por `previa`, así vale también sin servidor.
   Respuesta atender(const Peticion& r) const;
+  // Lo mismo para el servidor, que ya pasó esta petición por `previa` al leer sus cabeceras y guardó
+  // solo el cuerpo que esta le dijo: los filtros no se repiten.
+  Respuesta atenderTrasPrevia(const Peticion& r) const;
   bool bloquea(const Peticion& r) const;
   // Cabeceras que lleva toda respuesta de la tabla.
   static void rematar(Respuesta& r);

@@ -33,7 +33,7 @@ class ServidorDePrueba {
     EXPECT_EQ(servidor_.escuchar(0), std::nullopt);
     rutas_ = construirRutas(servidor_.puerto());
     hilo_ = std::thread([this] {
-      servidor_.servir([this](const Peticion& r) { return rutas_.atender(r); },
+      servidor_.servir([this](const Peticion& r) { return rutas_.atenderTrasPrevia(r); },
                        [this](const Peticion& r) { return rutas_.bloquea(r); },
                        [this](const Peticion& r) { return rutas_.previa(r); });
     });
