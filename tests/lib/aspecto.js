@@ -142,4 +142,4 @@ async function diferencia(nav, a, b, umbral) {
   }
 }
 
-module.exports = { CARPETA_REFERENCIAS, casosAspecto, preparar, capturar, diferencia, HORA, ESTADO, HISTORIAL_CPU, HISTORIAL_RAM };
+module.exports = { PIELES, MUESTRARIO, FORMAS, EXTRAS, escena, CARPETA_REFERENCIAS, casosAspecto, preparar, capturar, diferencia, HORA, ESTADO, HISTORIAL_CPU, HISTORIAL_RAM };
