@@ -1,28 +1,16 @@
 'use strict';
 // El panel y la configuración en WebKit (el motor de Safari) llegan comprimidos del programa real y funcionan igual,
 // también al volver a cargarlos con lo que ya tenía guardado.
-const { it, before, after } = require('node:test');
+const { it } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { By } = require('selenium-webdriver');
-const { arrancarServidor } = require('../lib/servidor');
-const { abrirWebKit } = require('../lib/webkit');
+const { conServidorYWebKit } = require('../lib/webkit');
 const { esperar } = require('../lib/esperar');
 const { widget, cambiarConfig } = require('../lib/panel');
 
-let servidor;
-let wk;
-
-before(async () => {
-  servidor = await arrancarServidor();
-  wk = await abrirWebKit(1024, 768);
-});
-
-after(async () => {
-  if (wk) await wk.cerrar();
-  if (servidor) await servidor.cerrar();
-});
+const e = conServidorYWebKit(1024, 768);
 
 /* Bytes que llegaron y bytes ya inflados de la página y de la hoja de estilos, según el propio WebKit. */
 const TAMANOS = `var n = performance.getEntriesByType('navigation')[0];
@@ -39,14 +27,14 @@ async function errores(s) {
 }
 
 it('WebKit: el panel llega comprimido, se dibuja, recibe el estado y responde a un toque; y otra vez al recargar', async () => {
-  await cambiarConfig(servidor, (c) => {
+  await cambiarConfig(e.servidor, (c) => {
     c.tema = 'cristal';
     c.widgets = [widget('est', 'estado', 0, 0, 8, 3), widget('reloj', 'reloj', 8, 0, 4, 3, { opciones: { formato24: true } }),
       widget('rec', 'recordatorios', 0, 3, 6, 4, { opciones: { texto: 'Regar las plantas' } })];
   });
-  const s = wk.sesion;
+  const s = e.wk.sesion;
   for (const vez of ['primera carga', 'recarga']) {
-    if (vez === 'primera carga') await s.get(servidor.url); else await s.navigate().refresh();
+    if (vez === 'primera carga') await s.get(e.servidor.url); else await s.navigate().refresh();
     await esperar(() => s.executeScript('return typeof configActual !== "undefined" && configActual !== null && ' +
       'document.getElementById("conexion").classList.contains("ok")'), 10000, vez);
     await errores(s);
@@ -71,9 +59,9 @@ it('WebKit: el panel llega comprimido, se dibuja, recibe el estado y responde a 
 });
 
 it('WebKit: la configuración llega comprimida, carga los ajustes y guarda un cambio', async () => {
-  await cambiarConfig(servidor, (c) => { c.widgets = [widget('a', 'reloj', 0, 0, 4, 3)]; });
-  const s = wk.sesion;
-  await s.get(servidor.url + 'configurar');
+  await cambiarConfig(e.servidor, (c) => { c.widgets = [widget('a', 'reloj', 0, 0, 4, 3)]; });
+  const s = e.wk.sesion;
+  await s.get(e.servidor.url + 'configurar');
   await esperar(() => s.executeScript('return !document.getElementById("contenido").hidden && ' +
     'document.querySelectorAll("#minimapa > .mini").length === cfg.widgets.length'), 10000, 'contenido');
   await errores(s);
@@ -84,7 +72,7 @@ it('WebKit: la configuración llega comprimida, carga los ajustes y guarda un ca
   await nombre.clear();
   await nombre.sendKeys('Reloj de la cocina');
   await s.findElement(By.css('#btn-guardar')).click();
-  const ruta = path.join(servidor.dir, 'config.json');
+  const ruta = path.join(e.servidor.dir, 'config.json');
   await esperar(() => JSON.parse(fs.readFileSync(ruta, 'utf8')).widgets[0].nombre === 'Reloj de la cocina', 10000, 'guardado');
   assert.deepEqual(await s.executeScript('return window.__errores'), []);
 });
