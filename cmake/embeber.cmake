@@ -1,18 +1,41 @@
-# Genera un .cpp con los archivos de web/ como arreglos de bytes.
-# Uso: cmake -DSALIDA=... -DARCHIVOS=/ruta/a,/ruta/b -P embeber.cmake; la clave es el nombre del archivo.
+# Genera un .cpp con los archivos de web/ como arreglos de bytes, con su etiqueta (ETag) sacada del contenido y,
+# para el texto (.html, .css), también comprimidos con gzip: gzip -9n no guarda nombre ni fecha, así el mismo
+# archivo da siempre los mismos bytes.
+# Uso: cmake -DSALIDA=... -DARCHIVOS=/ruta/a,/ruta/b -DGZIP=/usr/bin/gzip -P embeber.cmake; la clave es el nombre.
 string(REPLACE "," ";" ARCHIVOS "${ARCHIVOS}")
 set(texto "// Generado al compilar a partir de web/. No editar.\n#include \"http/rutas.h\"\n#include <string_view>\nnamespace zv {\nnamespace {\n")
 set(tabla "")
 set(i 0)
-foreach(ruta IN LISTS ARCHIVOS)
-  get_filename_component(nombre "${ruta}" NAME)
+
+function(bytes_cpp ruta variable salida_largo)
   file(READ "${ruta}" hex HEX)
   string(LENGTH "${hex}" n)
   math(EXPR largo "${n} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
   string(REGEX REPLACE "((0x..,){32})" "\\1\n" bytes "${bytes}")
+  set(${variable} "${bytes}" PARENT_SCOPE)
+  set(${salida_largo} ${largo} PARENT_SCOPE)
+endfunction()
+
+foreach(ruta IN LISTS ARCHIVOS)
+  get_filename_component(nombre "${ruta}" NAME)
+  bytes_cpp("${ruta}" bytes largo)
   string(APPEND texto "const unsigned char d${i}[] = {${bytes}0};\n")
-  string(APPEND tabla "    {\"${nombre}\", {d${i}, ${largo}}},\n")
+  file(SHA256 "${ruta}" suma)
+  string(SUBSTRING "${suma}" 0 32 etiqueta)
+  set(comprimido "nullptr, 0")
+  if(nombre MATCHES "\\.(html|css)$")
+    set(gz "${SALIDA}.${i}.gz")
+    execute_process(COMMAND "${GZIP}" -9n -c "${ruta}" OUTPUT_FILE "${gz}" RESULT_VARIABLE r)
+    if(NOT r EQUAL 0)
+      message(FATAL_ERROR "gzip falló con ${ruta}: ${r}")
+    endif()
+    bytes_cpp("${gz}" bytesGz largoGz)
+    file(REMOVE "${gz}")
+    string(APPEND texto "const unsigned char z${i}[] = {${bytesGz}0};\n")
+    set(comprimido "z${i}, ${largoGz}")
+  endif()
+  string(APPEND tabla "    {\"${nombre}\", {d${i}, ${largo}, ${comprimido}, \"${etiqueta}\"}},\n")
   math(EXPR i "${i} + 1")
 endforeach()
 string(APPEND texto "struct Entrada { std::string_view nombre; ArchivoWeb archivo; };\nconst Entrada tabla[] = {\n${tabla}};\n}  // namespace\n")

@@ -9,47 +9,7 @@ const { abrirWebKit } = require('../tests/lib/webkit');
 const { widget, cambiarConfig, responder, CLIMA } = require('../tests/lib/panel');
 
 const { TEMA_ESCENA, ESTILOS_ESCENA } = require('../web/panel/reglas-escena');
-
-const PIELES = ['zunel', 'claro', 'azul', 'gaming', 'hud', 'verde', 'violeta', 'grafito', 'colores', 'cristal', 'negro', 'didoraziz', 'naranja'];
-
-/* Un widget de cada tipo y estilo, para ver las que la disposición de fábrica no trae. */
-const MUESTRARIO = [
-  widget('reloj-an', 'reloj', 0, 0, 3, 5, { opciones: { estilo: 'analogico' } }),
-  widget('reloj-ci', 'reloj', 3, 0, 3, 3, { opciones: { estilo: 'circular', formato24: true } }),
-  widget('clima', 'clima', 6, 0, 4, 3, { opciones: { estilo_clima: 'horas', mostrar_humedad: true } }),
-  widget('tarjetas', 'estado', 10, 0, 6, 5, { opciones: { estilo: 'tarjetas' } }),
-  widget('anillos', 'estado', 3, 3, 7, 3, { opciones: { estilo: 'anillos' } }),
-  widget('degradadas', 'estado', 0, 5, 5, 3, { opciones: { estilo: 'degradadas', wifi: false } }),
-  widget('numeros', 'estado', 10, 5, 6, 2, { opciones: { estilo: 'numeros' } }),
-  widget('seg', 'medidor', 5, 6, 2, 3, { opciones: { estilo: 'segmentos' } }),
-  widget('aguja', 'medidor', 7, 6, 3, 3, { opciones: { estilo: 'aguja', metrica: 'ram' } }),
-  widget('grad', 'medidor', 10, 7, 2, 2, { opciones: { estilo: 'degradado', metrica: 'disco' } }),
-  widget('barra', 'medidor', 12, 7, 2, 2, { opciones: { estilo: 'barra', metrica: 'ram' } }),
-  widget('numero', 'medidor', 14, 7, 2, 2, { opciones: { estilo: 'numero' } }),
-  widget('dona', 'dona', 0, 8, 4, 3),
-  widget('grafica', 'grafica', 4, 9, 4, 2, { opciones: { estilo: 'ondas' } }),
-  widget('cal', 'calendario', 8, 9, 2, 2),
-  widget('rec', 'recordatorios', 10, 9, 3, 2, { opciones: { texto: 'Comprar pan\nLlamar a mamá' } }),
-  widget('nota', 'texto', 13, 9, 3, 2, { nombre: 'Nota', opciones: { texto: 'Volver a las 5\nRegar las plantas' } })
-];
-
-/* Formas de widget y estilos de acceso directo. */
-const FORMAS = ['redondeada', 'cuadrada', 'pildora', 'circular', 'hexagonal', 'cristal', 'neon', 'recortada', 'sin_fondo']
-  .map((f, i) => widget('f-' + f, 'acceso', (i % 4) * 4, Math.floor(i / 4) * 3, 4, 3,
-    { nombre: f, icono: f.slice(0, 2).toUpperCase(), color: '#60a5fa', forma: f, opciones: { estilo: ['tarjeta', 'circular', 'icono', 'pildora'][i % 4] } }))
-  .concat([widget('f-medidor', 'medidor', 4, 8, 4, 3, { forma: 'neon', color: '#ff7a1a', opciones: { metrica: 'ram' } }),
-    widget('f-multi', 'multimedia', 8, 8, 8, 3, { forma: 'recortada', opciones: { silencio: false } })]);
-
-/* Una escena a toda la rejilla, como la ponen las plantillas, con su piel. */
-function escena(estilo, opciones) {
-  return [widget('escena-' + estilo, 'escena', 0, 0, 16, 11, { forma: 'sin_fondo', opciones: Object.assign({ estilo }, opciones || {}) })];
-}
-
-/* Cajas añadidas de cada tipo que se ven en las capturas de la vista de escena. */
-const EXTRAS = [
-  { id: 'extra-1', tipo: 'acceso', nombre: 'Navegador', icono: 'NA', color: '#60a5fa', l: 40, t: 40, w: 18, h: 12 },
-  { id: 'extra-2', tipo: 'reloj', nombre: 'Hora', l: 60, t: 40, w: 18, h: 20 }
-];
+const { PIELES, MUESTRARIO, FORMAS, EXTRAS, escena } = require('../tests/lib/aspecto');
 
 /* Un panel de pared: volumen, silencio, estado, calendario y gráfica. */
 const PARED = [

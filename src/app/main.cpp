@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   if (inicial.AbrirAlIniciar)
     if (Error e = ajustarInicioDeSesion(true)) avisar(*e);
 
-  servidor.servir([&rutas](const Peticion& r) { return rutas.atender(r); },
+  servidor.servir([&rutas](const Peticion& r) { return rutas.atenderTrasPrevia(r); },
                   [&rutas](const Peticion& r) { return rutas.bloquea(r); },
                   [&rutas](const Peticion& r) { return rutas.previa(r); });
   alCerrarConsola({});

@@ -8,19 +8,113 @@
 
 namespace zv {
 
+namespace {
+
+std::string_view bytesDe(const unsigned char* d, std::size_t n) { return {reinterpret_cast<const char*>(d), n}; }
+
+std::string entreComillas(std::string_view etiqueta) { return "\"" + std::string(etiqueta) + "\""; }
+
+// La etiqueta de la versión comprimida: otros bytes, otra etiqueta fuerte.
+std::string etiquetaGzip(std::string_view etiqueta) { return std::string(etiqueta) + "-gz"; }
+
+// Un qvalue: "0", "0.5", "1", "1.000". Falso si no se entiende.
+bool leerQ(std::string_view v, bool& positivo) {
+  if (v.empty() || v.size() > 5 || (v[0] != '0' && v[0] != '1')) return false;
+  positivo = v[0] == '1';
+  if (v.size() == 1) return true;
+  if (v[1] != '.') return false;
+  for (char c : v.substr(2)) {
+    if (c < '0' || c > '9' || (v[0] == '1' && c != '0')) return false;
+    if (c != '0') positivo = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool aceptaGzip(const Peticion& p) {
+  std::optional<bool> gzip, comodin;
+  for (const auto& [k, v] : p.cabeceras) {
+    if (!igualesSinMayusculas(k, "Accept-Encoding")) continue;
+    std::string_view resto = v;
+    while (!resto.empty()) {
+      auto coma = resto.find(',');
+      std::string_view elemento = resto.substr(0, coma);
+      resto = coma == std::string_view::npos ? std::string_view{} : resto.substr(coma + 1);
+      auto pyc = elemento.find(';');
+      std::string_view codificacion = recortar(elemento.substr(0, pyc));
+      std::string_view parametros = pyc == std::string_view::npos ? std::string_view{} : elemento.substr(pyc + 1);
+      bool vale = true;
+      while (!parametros.empty()) {
+        auto sig = parametros.find(';');
+        std::string_view par = parametros.substr(0, sig);
+        parametros = sig == std::string_view::npos ? std::string_view{} : parametros.substr(sig + 1);
+        auto igual = par.find('=');
+        if (igual == std::string_view::npos || !igualesSinMayusculas(recortar(par.substr(0, igual)), "q")) continue;
+        // Un q que no se entiende no acepta nada: mejor el archivo tal cual que uno que el cliente no sepa leer.
+        if (!leerQ(recortar(par.substr(igual + 1)), vale)) vale = false;
+      }
+      if (igualesSinMayusculas(codificacion, "gzip") || igualesSinMayusculas(codificacion, "x-gzip")) {
+        if (!gzip) gzip = vale;
+      } else if (codificacion == "*") {
+        if (!comodin) comodin = vale;
+      }
+    }
+  }
+  return gzip ? *gzip : comodin.value_or(false);
+}
+
+bool coincideEtiqueta(std::string_view s, std::initializer_list<std::string_view> etiquetas) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (c == ' ' || c == '\t' || c == ',') {
+      ++i;
+      continue;
+    }
+    if (c == '*') return true;
+    if (s.compare(i, 2, "W/") == 0) i += 2;  // If-None-Match compara también las débiles
+    if (i >= s.size() || s[i] != '"') return false;
+    auto fin = s.find('"', i + 1);
+    if (fin == std::string_view::npos) return false;
+    std::string_view e = s.substr(i + 1, fin - i - 1);
+    for (auto x : etiquetas)
+      if (e == x) return true;
+    i = fin + 1;
+  }
+  return false;
+}
+
 Manejador servirArchivo(std::string nombre, std::string tipo) {
-  return [nombre = std::move(nombre), tipo = std::move(tipo)](const Peticion&) {
+  const ArchivoWeb* a = archivoWeb(nombre);
+  // Todo lo de la respuesta se prepara una vez: el archivo no cambia mientras el programa corre.
+  std::string etiqueta = a ? std::string(a->etiqueta) : std::string();
+  std::string etiquetaGz = etiquetaGzip(etiqueta);
+  std::string cabeceraEtiqueta = entreComillas(etiqueta), cabeceraEtiquetaGz = entreComillas(etiquetaGz);
+  return [a, tipo = std::move(tipo), etiqueta, etiquetaGz, cabeceraEtiqueta, cabeceraEtiquetaGz](const Peticion& p) {
     Respuesta r;
-    const ArchivoWeb* a = archivoWeb(nombre);
     if (!a) {
       r.estado = 404;
       r.poner("Content-Type", "text/plain; charset=utf-8");
       r.cuerpo = "404 page not found\n";
       return r;
     }
-    r.poner("Content-Type", tipo);
-    r.poner("Cache-Control", "no-cache");
-    r.fijo = std::string_view(reinterpret_cast<const char*>(a->datos), a->largo);
+    bool gz = a->comprimido && aceptaGzip(p);
+    r.cabeceras.reserve(5);
+    r.cabeceras.emplace_back("Content-Type", tipo);
+    r.cabeceras.emplace_back("Cache-Control", "no-cache");
+    r.cabeceras.emplace_back("ETag", gz ? cabeceraEtiquetaGz : cabeceraEtiqueta);
+    if (a->comprimido) r.cabeceras.emplace_back("Vary", "Accept-Encoding");
+    if ((p.metodo == "GET" || p.metodo == "HEAD") && coincideEtiqueta(p.cabecera("If-None-Match"), {etiqueta, etiquetaGz})) {
+      r.estado = 304;
+      return r;
+    }
+    if (gz) {
+      r.cabeceras.emplace_back("Content-Encoding", "gzip");
+      r.fijo = bytesDe(a->comprimido, a->largoComprimido);
+    } else {
+      r.fijo = bytesDe(a->datos, a->largo);
+    }
     return r;
   };
 }
@@ -60,15 +154,24 @@ std::optional<std::pair<std::size_t, std::size_t>> rangoPedido(std::string_view 
 // Safari pide los vídeos por trozos y no reproduce uno que no se pueda pedir así.
 Manejador servirArchivoPorTrozos(std::string nombre, std::string tipo) {
   auto entero = servirArchivo(nombre, tipo);
-  return [nombre = std::move(nombre), tipo = std::move(tipo), entero](const Peticion& p) {
-    const ArchivoWeb* a = archivoWeb(nombre);
+  const ArchivoWeb* a = archivoWeb(nombre);
+  std::string etiqueta = a ? std::string(a->etiqueta) : std::string();
+  return [a, tipo = std::move(tipo), entero, etiqueta](const Peticion& p) {
     if (!a) return entero(p);
-    std::string_view todo(reinterpret_cast<const char*>(a->datos), a->largo);
+    std::string_view todo = bytesDe(a->datos, a->largo);
     Respuesta r;
     r.poner("Content-Type", tipo);
     r.poner("Cache-Control", "no-cache");
     r.poner("Accept-Ranges", "bytes");
-    auto rango = rangoPedido(p.cabecera("Range"), todo.size());
+    r.poner("ETag", entreComillas(etiqueta));
+    if ((p.metodo == "GET" || p.metodo == "HEAD") && coincideEtiqueta(p.cabecera("If-None-Match"), {etiqueta})) {
+      r.estado = 304;
+      return r;
+    }
+    // Un trozo de otra versión del archivo no se mezcla con esta: "If-Range" que no coincide pide el entero.
+    std::string siRango = p.cabecera("If-Range");
+    bool rangoVale = siRango.empty() || siRango == entreComillas(etiqueta);
+    auto rango = rangoVale ? rangoPedido(p.cabecera("Range"), todo.size()) : std::nullopt;
     if (!rango) {
       r.fijo = todo;
       return r;
@@ -153,6 +256,13 @@ Respuesta Rutas::atender(const Peticion& r) const {
     }
     resp = ruta->h(*q);
   }
+  rematar(resp);
+  return resp;
+}
+
+Respuesta Rutas::atenderTrasPrevia(const Peticion& r) const {
+  const Ruta* ruta = buscar(r.ruta);
+  Respuesta resp = ruta ? ruta->h(r) : errorResp(404, "no_encontrado");
   rematar(resp);
   return resp;
 }

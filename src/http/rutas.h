@@ -1,6 +1,7 @@
 #pragma once
 // La tabla de rutas y los archivos de web/ metidos en el programa.
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <vector>
 #include <optional>
@@ -14,12 +15,21 @@ namespace zv {
 struct ArchivoWeb {
   const unsigned char* datos;
   std::size_t largo;
+  const unsigned char* comprimido;  // el mismo con gzip; nullptr si va siempre tal cual
+  std::size_t largoComprimido;
+  std::string_view etiqueta;  // sacada del contenido, sin comillas
 };
 // Archivos de web/ metidos en el programa; nullptr si no está.
 const ArchivoWeb* archivoWeb(std::string_view nombre);
 
+// Si la petición acepta gzip según "Accept-Encoding" (q=0 es que no).
+bool aceptaGzip(const Peticion& p);
+// Si "If-None-Match" nombra alguna de las etiquetas (sin comillas), o es "*".
+bool coincideEtiqueta(std::string_view siNoCoincide, std::initializer_list<std::string_view> etiquetas);
+
+// El archivo con su ETag; comprimido a quien lo acepta; 304 sin cuerpo si el cliente ya lo tiene.
 Manejador servirArchivo(std::string nombre, std::string tipo);
-// Igual, y atiende "Range" de un solo trozo (206/416).
+// Igual, sin comprimir, y atiende "Range" de un solo trozo (206/416).
 Manejador servirArchivoPorTrozos(std::string nombre, std::string tipo);
 
 // Un rechazo que se da antes de cualquier manejador; nada: la petición sigue.
@@ -43,6 +53,9 @@ class Rutas {
   Previa previa(const Peticion& r) const;
   // La petición entera; pasa otra vez por `previa`, así vale también sin servidor.
   Respuesta atender(const Peticion& r) const;
+  // Lo mismo para el servidor, que ya pasó esta petición por `previa` al leer sus cabeceras y guardó
+  // solo el cuerpo que esta le dijo: los filtros no se repiten.
+  Respuesta atenderTrasPrevia(const Peticion& r) const;
   bool bloquea(const Peticion& r) const;
   // Cabeceras que lleva toda respuesta de la tabla.
   static void rematar(Respuesta& r);

@@ -44,4 +44,20 @@ async function abrirWebKit(ancho, alto) {
   };
 }
 
-module.exports = { abrirWebKit };
+/* El programa y un WebKit para todo un archivo de pruebas: se abren antes de la primera y se cierran tras la última. */
+function conServidorYWebKit(ancho, alto) {
+  const { before, after } = require('node:test');
+  const { arrancarServidor } = require('./servidor');
+  const e = { servidor: null, wk: null };
+  before(async () => {
+    e.servidor = await arrancarServidor();
+    e.wk = await abrirWebKit(ancho, alto);
+  });
+  after(async () => {
+    if (e.wk) await e.wk.cerrar();
+    if (e.servidor) await e.servidor.cerrar();
+  });
+  return e;
+}
+
+module.exports = { abrirWebKit, conServidorYWebKit };

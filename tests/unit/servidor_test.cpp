@@ -33,7 +33,7 @@ class ServidorDePrueba {
     EXPECT_EQ(servidor_.escuchar(0), std::nullopt);
     rutas_ = construirRutas(servidor_.puerto());
     hilo_ = std::thread([this] {
-      servidor_.servir([this](const Peticion& r) { return rutas_.atender(r); },
+      servidor_.servir([this](const Peticion& r) { return rutas_.atenderTrasPrevia(r); },
                        [this](const Peticion& r) { return rutas_.bloquea(r); },
                        [this](const Peticion& r) { return rutas_.previa(r); });
     });
@@ -122,7 +122,8 @@ TEST(Servidor, ArchivosYRutaComodin) {
     EXPECT_EQ(r.msg[http::field::cache_control], "no-cache") << k.ruta;
     EXPECT_EQ(r.msg["X-Content-Type-Options"], "nosniff");
     EXPECT_EQ(r.msg.body(), texto(archivoWeb(k.archivo))) << k.ruta;
-    EXPECT_EQ(r.msg.count(http::field::etag) + r.msg.count(http::field::last_modified), 0u);
+    EXPECT_EQ(r.msg[http::field::etag], "\"" + std::string(archivoWeb(k.archivo)->etiqueta) + "\"") << k.ruta;
+    EXPECT_EQ(r.msg.count(http::field::content_encoding), 0u) << k.ruta;
   }
   EXPECT_EQ(c.pedir(http::verb::get, "/").msg["X-Frame-Options"], "SAMEORIGIN");
   auto head = c.pedir(http::verb::head, "/logo.png");
@@ -163,7 +164,137 @@ TEST(Servidor, VideoDeLaPantallaPorTrozos) {
     EXPECT_EQ(r.msg[http::field::accept_ranges], "bytes") << k.rango;
     EXPECT_EQ(r.msg[http::field::content_range], k.contentRange) << k.rango;
     EXPECT_EQ(r.msg.body(), k.cuerpo) << k.rango;
+    EXPECT_EQ(r.msg.count(http::field::content_encoding), 0u) << k.rango;
   }
+  const std::string etiqueta = "\"" + std::string(archivoWeb("pantalla.mp4")->etiqueta) + "\"";
+  auto conGzip = c.pedir(http::verb::get, "/pantalla.mp4", {{"Range", "bytes=0-1"}, {"Accept-Encoding", "gzip"}});
+  EXPECT_EQ(conGzip.estado, 206);
+  EXPECT_EQ(conGzip.msg.body(), video.substr(0, 2));
+  EXPECT_EQ(conGzip.msg[http::field::etag], etiqueta);
+  EXPECT_EQ(conGzip.msg.count(http::field::content_encoding), 0u);
+  EXPECT_EQ(c.pedir(http::verb::get, "/pantalla.mp4", {{"Range", "bytes=0-1"}, {"If-Range", etiqueta}}).estado, 206);
+  auto otra = c.pedir(http::verb::get, "/pantalla.mp4", {{"Range", "bytes=0-1"}, {"If-Range", "\"otra\""}});
+  EXPECT_EQ(otra.estado, 200);
+  EXPECT_EQ(otra.msg.body(), video);
+  auto tengo = c.pedir(http::verb::get, "/pantalla.mp4", {{"If-None-Match", etiqueta}});
+  EXPECT_EQ(tengo.estado, 304);
+  EXPECT_TRUE(tengo.msg.body().empty());
+}
+
+// Sin gzip en la petición, cada archivo sale tal cual; con él, las páginas y la hoja de estilos salen comprimidas.
+TEST(Servidor, PaginasComprimidasSoloAQuienLasAcepta) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  ServidorDePrueba s;
+  Cliente c(s.puerto());
+  for (const char* nombre : {"index.html", "admin.html", "temas.css"}) {
+    const ArchivoWeb* a = archivoWeb(nombre);
+    ASSERT_NE(a->comprimido, nullptr) << nombre;
+    EXPECT_LT(a->largoComprimido * 2, a->largo) << nombre;
+  }
+  for (const char* nombre : {"logo.png", "logo-vizi.png", "pantalla.mp4"}) EXPECT_EQ(archivoWeb(nombre)->comprimido, nullptr);
+  const ArchivoWeb* indice = archivoWeb("index.html");
+  const std::string comprimido(reinterpret_cast<const char*>(indice->comprimido), indice->largoComprimido);
+  const std::string etiqueta = "\"" + std::string(indice->etiqueta) + "\"";
+  struct Caso {
+    std::vector<const char*> aceptar;  // una cabecera Accept-Encoding por elemento
+    bool gzip;
+  } casos[] = {
+      {{}, false},
+      {{"gzip"}, true},
+      {{"gzip, deflate, br"}, true},
+      {{"br;q=1.0, GZIP;q=0.5"}, true},
+      {{"x-gzip"}, true},
+      {{"*"}, true},
+      {{"deflate", "gzip"}, true},
+      {{"gzip;q=0"}, false},
+      {{"gzip; q=0.000"}, false},
+      {{"gzip;q=0, *"}, false},
+      {{"*;q=0"}, false},
+      {{"br, *;q=0.001"}, true},
+      {{"deflate, br"}, false},
+      {{"identity"}, false},
+      {{"gzip;q=2"}, false},
+      {{"gzip;q=abc"}, false},
+      {{"gzipx"}, false},
+      {{""}, false},
+  };
+  for (const auto& k : casos) {
+    std::vector<std::pair<std::string, std::string>> cab;
+    std::string dicho;
+    for (const char* a : k.aceptar) {
+      cab.push_back({"Accept-Encoding", a});
+      dicho += std::string(a) + " | ";
+    }
+    auto r = c.pedir(http::verb::get, "/", cab);
+    EXPECT_EQ(r.estado, 200) << dicho;
+    EXPECT_EQ(r.msg[http::field::vary], "Accept-Encoding") << dicho;
+    EXPECT_EQ(r.msg[http::field::cache_control], "no-cache") << dicho;
+    if (k.gzip) {
+      EXPECT_EQ(r.msg[http::field::content_encoding], "gzip") << dicho;
+      EXPECT_EQ(r.msg.body(), comprimido) << dicho;
+      EXPECT_EQ(r.msg[http::field::etag], "\"" + std::string(indice->etiqueta) + "-gz\"") << dicho;
+    } else {
+      EXPECT_EQ(r.msg.count(http::field::content_encoding), 0u) << dicho;
+      EXPECT_EQ(r.msg.body(), texto(indice)) << dicho;
+      EXPECT_EQ(r.msg[http::field::etag], etiqueta) << dicho;
+    }
+  }
+  auto head = c.pedir(http::verb::head, "/temas.css", {{"Accept-Encoding", "gzip"}});
+  EXPECT_EQ(head.msg[http::field::content_length], std::to_string(archivoWeb("temas.css")->largoComprimido));
+  // Ni las imágenes ni el JSON se comprimen, ni cambian por pedirlo.
+  auto logo = c.pedir(http::verb::get, "/logo.png", {{"Accept-Encoding", "gzip"}});
+  EXPECT_EQ(logo.msg.body(), texto(archivoWeb("logo.png")));
+  EXPECT_EQ(logo.msg.count(http::field::content_encoding) + logo.msg.count(http::field::vary), 0u);
+  auto json = c.pedir(http::verb::get, "/api/config", {{"Accept-Encoding", "gzip"}, {"If-None-Match", "*"}});
+  EXPECT_EQ(json.estado, 200);
+  EXPECT_EQ(json.msg[http::field::cache_control], "no-store");
+  EXPECT_EQ(json.msg.count(http::field::content_encoding) + json.msg.count(http::field::etag), 0u);
+  EXPECT_EQ(json.msg.body(), c.pedir(http::verb::get, "/api/config").msg.body());
+}
+
+// La etiqueta sale del contenido: quien ya tiene el archivo recibe 304 sin cuerpo, quien tiene otro lo recibe entero.
+TEST(Servidor, EtiquetaDaNoModificado) {
+  CarpetaTemporal dir;
+  prueba::estadoLimpio(dir);
+  ServidorDePrueba s;
+  Cliente c(s.puerto());
+  EXPECT_NE(archivoWeb("index.html")->etiqueta, archivoWeb("admin.html")->etiqueta);
+  for (const char* nombre : {"index.html", "temas.css", "logo.png", "pantalla.mp4"}) EXPECT_EQ(archivoWeb(nombre)->etiqueta.size(), 32u);
+  struct Caso {
+    const char* ruta;
+    std::string siNo;
+    int estado;
+  };
+  const std::string e = std::string(archivoWeb("index.html")->etiqueta), logo = std::string(archivoWeb("logo.png")->etiqueta);
+  const std::string otra = std::string(archivoWeb("admin.html")->etiqueta);
+  Caso casos[] = {
+      {"/", "\"" + e + "\"", 304},
+      {"/", "\"" + e + "-gz\"", 304},
+      {"/", "W/\"" + e + "\"", 304},
+      {"/", "\"viejo\", \"" + e + "\"", 304},
+      {"/", "*", 304},
+      {"/", "\"" + otra + "\"", 200},
+      {"/", e, 200},
+      {"/", "\"" + e, 200},
+      {"/configurar", "\"" + e + "\"", 200},
+      {"/logo.png", "\"" + logo + "\"", 304},
+      {"/logo.png", "\"" + e + "\"", 200},
+  };
+  for (const auto& k : casos) {
+    auto r = c.pedir(http::verb::get, k.ruta, {{"If-None-Match", k.siNo}, {"Accept-Encoding", "gzip"}});
+    EXPECT_EQ(r.estado, k.estado) << k.ruta << " " << k.siNo;
+    EXPECT_EQ(r.msg[http::field::cache_control], "no-cache") << k.ruta;
+    EXPECT_FALSE(r.msg[http::field::etag].empty()) << k.ruta;
+    if (k.estado == 304) {
+      EXPECT_TRUE(r.msg.body().empty()) << k.ruta;
+      EXPECT_EQ(r.msg.count(http::field::content_encoding), 0u);
+    } else {
+      EXPECT_FALSE(r.msg.body().empty()) << k.ruta;
+    }
+  }
+  // Un POST no se contesta con 304: no es una petición que una caché repita.
+  EXPECT_EQ(c.pedir(http::verb::post, "/logo.png", {{"If-None-Match", "\"" + logo + "\""}}).estado, 200);
 }
 
 TEST(Servidor, RespuestasJson) {

@@ -101,17 +101,40 @@ function firmaTextos() {
   return s;
 }
 
-/* Tras cada estado (cada 3 s, durante semanas): con los textos del mismo largo y nada cortado vale el ajuste de
-   antes, y basta una medida en lugar de rehacerlo; un texto más corto o más largo lo rehace entero. */
+/* Tras cada estado (cada 3 s, durante semanas): con los textos del mismo largo vale el ajuste de antes. Las gráficas
+   se dibujan con las medidas de entonces, y si algo quedó cortado se mira tras el cuadro siguiente, cuando el
+   navegador ya maquetó por su cuenta: leer medidas no le obliga a maquetar otra vez. Un texto más corto o más largo
+   rehace el ajuste entero. */
 function ajustarTrasEstado() {
   if (firmaTextos() !== firmaAjuste) {
     ajustarCajones();
     return;
   }
+  redibujarGraficas();
+  trasCuadro(comprobarCortes);
+}
+
+var cortesPendientes = false;
+
+function trasCuadro(fn) {
+  if (cortesPendientes) { return; }
+  cortesPendientes = true;
+  var correr = function () {
+    cortesPendientes = false;
+    fn();
+  };
+  if (window.requestAnimationFrame) {
+    window.requestAnimationFrame(function () { setTimeout(correr, 0); });
+  } else {
+    setTimeout(correr, 50);
+  }
+}
+
+function comprobarCortes() {
   var cortado = objetivosAjuste().some(function (el) {
     return zoomDe(el) > 0.321 && (el.scrollHeight - el.clientHeight > 2 || el.scrollWidth - el.clientWidth > 2);
   });
-  if (cortado) { ajustarCajones(); } else { dibujarGraficas(); }
+  if (cortado) { ajustarCajones(); }
 }
 
 window.ajustarCajones = ajustarCajones;

@@ -55,7 +55,8 @@ function medirGraficas() {
   var l = document.querySelectorAll('canvas[data-grafica]');
   return Array.prototype.map.call(l, function (cv) {
     var p = cv.parentNode;
-    return { cv: cv, t: p ? tamanoGrafica(cv, [p.clientWidth, p.clientHeight]) : null };
+    cv.medidaGrafica = p ? tamanoGrafica(cv, [p.clientWidth, p.clientHeight]) : null;
+    return { cv: cv, t: cv.medidaGrafica };
   });
 }
 
@@ -117,4 +118,18 @@ function dibujarGraficas() {
   if (!l.length) { return; }
   var acento = colorAcento();
   l.forEach(function (g) { if (g.t) { dibujarGrafica(g.cv, acento, g.t); } });
+}
+
+/* Con cada estado: el tamaño de un lienzo solo cambia con el ajuste, que lo vuelve a medir; aquí se usa el de
+   entonces y no se lee nada de la maqueta. Un lienzo aún sin medir se mide. */
+function redibujarGraficas() {
+  var l = document.querySelectorAll('canvas[data-grafica]');
+  if (!l.length) { return; }
+  var sinMedir = Array.prototype.some.call(l, function (cv) { return cv.medidaGrafica === undefined; });
+  if (sinMedir) {
+    dibujarGraficas();
+    return;
+  }
+  var acento = colorAcento();
+  Array.prototype.forEach.call(l, function (cv) { if (cv.medidaGrafica) { dibujarGrafica(cv, acento, cv.medidaGrafica); } });
 }

@@ -153,12 +153,10 @@ function cargarPanel(periodico) {
 }
 
 function ponerConexion(ok) {
-  var p = $('conexion');
-  if (ok) { p.classList.add('ok'); } else { p.classList.remove('ok'); }
+  ponerClase($('conexion'), 'ok', ok);
   ponerTexto($('conexion-texto'), ok ? 'PC conectado' : 'Sin conexión');
   // Sin el PC los últimos valores se quedan, atenuados; el reloj sigue.
-  var app = $('app');
-  if (ok) { app.classList.remove('sin-conexion'); } else { app.classList.add('sin-conexion'); }
+  ponerClase($('app'), 'sin-conexion', !ok);
 }
 
 function cargarEstado(periodico) {
@@ -205,12 +203,25 @@ function ponerEstilo(el, prop, v) {
   if (el.style[prop] !== v) { el.style[prop] = v; }
 }
 
+function ponerClase(el, clase, si) {
+  if (el.classList.contains(clase) !== si) { el.classList.toggle(clase, si); }
+}
+
 function ponerAtributo(el, nombre, v) {
   if (el.getAttribute(nombre) !== v) { el.setAttribute(nombre, v); }
 }
 
+/* El acento solo cambia con la piel o con el acento propio, que van en atributos del body: leerlos no obliga a
+   recalcular estilos, y el valor calculado se lee solo cuando cambian. */
+var acentoLeido = { clave: null, valor: '' };
+
 function colorAcento() {
-  var v = window.getComputedStyle(document.body).getPropertyValue('--acento');
-  v = v ? v.trim() : '';
-  return v || '#f7cb01';
+  var b = document.body;
+  var clave = b.getAttribute('data-tema') + '|' + b.getAttribute('style');
+  if (clave !== acentoLeido.clave) {
+    var v = window.getComputedStyle(b).getPropertyValue('--acento');
+    v = v ? v.trim() : '';
+    acentoLeido = { clave: clave, valor: v || '#f7cb01' };
+  }
+  return acentoLeido.valor;
 }
