@@ -10,6 +10,7 @@
 #include "app/inicio.h"
 #include "app/rutas.h"
 #include "app/salida.h"
+#include "app/vivo.h"
 #include "auth/auth.h"
 #include "auth/tabletas.h"
 #include "config/config.h"
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
   conectarGuardado({pasoInicioDeSesion(inicial.AbrirAlIniciar), [&bandeja](const Config&, Json&) {
                       if (bandeja) bandeja->ponerConsejo(consejo(pinActual()));
                     }});
-  rutas = construirRutas(puerto);
+  std::shared_ptr<EnVivo> vivo = arrancarEnVivo();
+  rutas = construirRutas(puerto, [vivo](const Peticion& r) { return vivo->atender(r); });
   if (sinVentana) {
     salida.ocultar();
     AccionesBandeja acciones;

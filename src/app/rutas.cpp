@@ -26,7 +26,7 @@ void conectarGuardado(std::vector<TrasGuardar> ademas) {
   ponerTrasGuardar(std::move(pasos));
 }
 
-Rutas construirRutas(std::int64_t puerto) {
+Rutas construirRutas(std::int64_t puerto, Manejador eventos) {
   Rutas t;
   t.filtrar(rechazoHostAjeno);
   t.filtrar(rechazoOrigenAjeno);
@@ -56,6 +56,7 @@ Rutas construirRutas(std::int64_t puerto) {
   ruta("/api/clima", clima, kPoco, true, true);
   ruta("/api/estado", estado, kPoco, true, false);
   ruta("/api/accion", accion, kLimiteAccion, true, true);
+  if (eventos) ruta("/api/eventos", std::move(eventos), kPoco, true, false);
   // Otra copia del programa pregunta quién tiene el puerto.
   ruta("/api/quien", quien, kPoco, true, false);
   auto archivo = [&ruta](std::string camino, Manejador h) { ruta(std::move(camino), std::move(h), kPoco, false, false); };

@@ -134,9 +134,17 @@ class CacheVolumen {
   // Lo que el propio programa acaba de pedir: vale ya, sin esperar a la próxima lectura.
   void anotarNivel(std::int64_t nivel);
   void alternarSilencio();
+  // Lo que el sistema avisa que cambió (Core Audio, `pactl subscribe`).
+  void anotar(const LecturaVolumen& l);
+  // Se llama con cada valor nuevo, ya sin el candado; se pone una vez, antes de atender.
+  void alCambiar(std::function<void(const LecturaVolumen&)> aviso);
 
  private:
   void terminar(std::uint64_t turno, std::uint64_t sello, std::optional<LecturaVolumen> r);
+  // Con mu_ tomado: el valor nuevo, y si cambió, lo que hay que avisar.
+  std::optional<LecturaVolumen> poner(const LecturaVolumen& l);
+  void avisar(const std::optional<LecturaVolumen>& l);
+  std::function<void(const LecturaVolumen&)> aviso_;
   Leer leer_;
   Lanzar lanzar_;
   std::function<Reloj::time_point()> ahora_;
