@@ -537,7 +537,9 @@ void OyenteSesion::enviar(std::shared_ptr<const std::string> bytes) {
   if (!abierto_) return;
   auto s = sesion_.lock();
   if (!s) return;
-  if (pendiente_.fetch_add(bytes->size()) + bytes->size() > tope_) {
+  // Lo que ya esperaba decide: un evento grande (unos ajustes de casi 1 MiB) llega
+  // entero a quien lee, y a quien no lee, el siguiente lo cierra.
+  if (pendiente_.fetch_add(bytes->size()) >= tope_) {
     abierto_ = false;
     s->cerrarLuego();
     return;

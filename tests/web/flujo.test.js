@@ -102,15 +102,17 @@ describe('panel con flujo', () => {
 
   it('cortado o callado vuelve a los sondeos al momento y después al flujo', { timeout: 90000 }, async () => {
     let pedidos = 0;
-    let pPage;
+    let c;
+    let sondeoTrasCorte = 0;
     const p = await abrirPanel(nav, servidor.url, {
       flujo: true,
       antes: async (pg) => {
-        pPage = pg;
+        c = contar(pg);
         await pg.route('**/api/eventos', async (route) => {
           pedidos += 1;
           // El primero se corta tras un evento; el segundo no dice nada nunca; el tercero es el de verdad.
           if (pedidos === 1) {
+            setTimeout(() => { sondeoTrasCorte = c.estado; }, 0);
             return route.fulfill({ status: 200, contentType: 'text/event-stream', body: 'event: estado\ndata: {"cpu":1}\n\n' });
           }
           if (pedidos === 2) return undefined;
@@ -118,9 +120,9 @@ describe('panel con flujo', () => {
         });
       }
     });
-    const c = contar(pPage);
     await esperar(() => pedidos >= 2, 10000, 'reintento tras el corte');
-    assert.ok(c.estado >= 1, 'sondeo al cortarse');
+    // Al cortarse, un sondeo sale sin esperar al temporizador de 3 s.
+    await esperar(() => c.estado > sondeoTrasCorte, 2000, 'sondeo al cortarse');
     assert.equal(await abierto(p), false);
     // Callado: los sondeos siguen cada 3 s y a los 20 s se deja ese flujo.
     const e0 = c.estado;
