@@ -458,6 +458,33 @@ void CacheVolumen::anotar(const LecturaVolumen& l) {
   avisar(nuevo);
 }
 
+VigiaVolumen::VigiaVolumen(std::function<bool()> hayOyentes) : hayOyentes_(std::move(hayOyentes)) {
+  try {
+    hilo_ = std::thread([this] {
+      try {
+        correr();
+      } catch (...) {
+        // Sin avisos del volumen: el estado de cada 3 s sigue trayéndolo.
+      }
+    });
+  } catch (...) {
+  }
+}
+
+VigiaVolumen::~VigiaVolumen() {
+  {
+    std::lock_guard lock(mu_);
+    parar_ = true;
+  }
+  cv_.notify_all();
+  if (hilo_.joinable()) hilo_.join();
+}
+
+bool VigiaVolumen::esperar(std::chrono::milliseconds t) {
+  std::unique_lock lock(mu_);
+  return cv_.wait_for(lock, t, [this] { return parar_; });
+}
+
 CacheVolumen& cacheVolumen() {
   // Nunca se destruye: una lectura suelta puede seguir en su hilo cuando el proceso termina.
   static CacheVolumen* c = new CacheVolumen(

@@ -2,12 +2,14 @@
 // Parte portable del control del PC: lo que se decide igual en cualquier
 // sistema. Lo que toca el sistema está en plataforma_*.cpp.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/error.h"
@@ -156,6 +158,28 @@ class CacheVolumen {
   std::uint64_t sello_ = 0, aceptado_ = 0;      // anotaciones; última lectura tomada
 };
 CacheVolumen& cacheVolumen();  // con funcionesPC().leerVolumen, un hilo por lectura
+
+// Sigue el volumen de la salida por defecto en un hilo propio mientras vive, y
+// apunta cada cambio en cacheVolumen(). Lo que cuesta leer (Linux sin avisos del
+// sistema) solo se hace mientras `hayOyentes`. El bucle es de cada sistema
+// (plataforma_*.cpp).
+class VigiaVolumen {
+ public:
+  explicit VigiaVolumen(std::function<bool()> hayOyentes);
+  ~VigiaVolumen();
+  VigiaVolumen(const VigiaVolumen&) = delete;
+  VigiaVolumen& operator=(const VigiaVolumen&) = delete;
+  // Espera `t` o hasta que lo paren; true si lo pararon.
+  bool esperar(std::chrono::milliseconds t);
+
+ private:
+  void correr();
+  std::function<bool()> hayOyentes_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool parar_ = false;
+  std::thread hilo_;
+};
 
 // Win + Mayús + S, con 60 ms entre pulsar y soltar.
 Error acordeCaptura(const FuncionesPC& f);

@@ -2,8 +2,6 @@
 // El control del PC que depende del sistema, con una implementación por sistema
 // (plataforma_linux.cpp, plataforma_windows.cpp).
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,19 +23,5 @@ Error abrirConShell(const std::string& target);
 double cpuPorcentaje();
 FuncionesPC funcionesDelSistema();  // las de este sistema, sin `esperar`
 
-// Sigue el volumen de la salida por defecto en un hilo propio mientras vive, y
-// apunta cada cambio en cacheVolumen(). Lo que cuesta leer (Linux sin avisos del
-// sistema) solo se hace mientras `hayOyentes`.
-class VigiaVolumen {
- public:
-  explicit VigiaVolumen(std::function<bool()> hayOyentes);
-  ~VigiaVolumen();
-  VigiaVolumen(const VigiaVolumen&) = delete;
-  VigiaVolumen& operator=(const VigiaVolumen&) = delete;
-  struct Impl;
-
- private:
-  std::unique_ptr<Impl> impl_;
-};
 
 }  // namespace zv

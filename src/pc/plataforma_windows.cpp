@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -522,21 +521,13 @@ class AvisoVolumen : public IAudioEndpointVolumeCallback {
 }  // namespace
 
 // El aviso de Core Audio se registra en un hilo con COM y se quita al terminar;
-// sin salida de audio se vuelve a probar cada poco.
-struct VigiaVolumen::Impl {
-  std::function<bool()> hayOyentes;
-  std::mutex mu;
-  std::condition_variable cv;
-  bool parar = false;
-  std::thread hilo;
-
-  bool esperar(std::chrono::milliseconds t) {
-    std::unique_lock lock(mu);
-    return cv.wait_for(lock, t, [this] { return parar; });
-  }
-
-  // Hasta que lo paren; false si no se pudo registrar el aviso.
-  bool avisado() {
+// sin salida de audio se vuelve a probar cada medio minuto.
+void VigiaVolumen::correr() {
+  for (;;) {
+    if (!hayOyentes_()) {
+      if (esperar(std::chrono::milliseconds(1000))) return;
+      continue;
+    }
     bool registrado = false;
     conVolumenCoreAudio([&](IAudioEndpointVolume& v) -> Error {
       Com<AvisoVolumen> aviso(new AvisoVolumen);
@@ -546,48 +537,13 @@ struct VigiaVolumen::Impl {
       BOOL mudo = FALSE;
       if (SUCCEEDED(v.GetMasterVolumeLevelScalar(&nivel)) && SUCCEEDED(v.GetMute(&mudo)))
         cacheVolumen().anotar({nivelAcotado(std::lround(nivel * 100)), mudo != FALSE});
-      {
-        std::unique_lock lock(mu);
-        cv.wait(lock, [this] { return parar; });
+      while (!esperar(std::chrono::hours(1))) {
       }
       v.UnregisterControlChangeNotify(aviso.get());
       return std::nullopt;
     });
-    return registrado;
+    if (registrado || esperar(std::chrono::seconds(30))) return;
   }
-
-  void correr() {
-    for (;;) {
-      if (!hayOyentes()) {
-        if (esperar(std::chrono::milliseconds(1000))) return;
-        continue;
-      }
-      if (avisado() || esperar(std::chrono::seconds(30))) return;
-    }
-  }
-};
-
-VigiaVolumen::VigiaVolumen(std::function<bool()> hayOyentes) : impl_(std::make_unique<Impl>()) {
-  impl_->hayOyentes = std::move(hayOyentes);
-  try {
-    impl_->hilo = std::thread([i = impl_.get()] {
-      try {
-        i->correr();
-      } catch (...) {
-        // Sin avisos del volumen: el estado de cada 3 s sigue trayéndolo.
-      }
-    });
-  } catch (...) {
-  }
-}
-
-VigiaVolumen::~VigiaVolumen() {
-  {
-    std::lock_guard lock(impl_->mu);
-    impl_->parar = true;
-  }
-  impl_->cv.notify_all();
-  if (impl_->hilo.joinable()) impl_->hilo.join();
 }
 
 }  // namespace zv

@@ -220,9 +220,10 @@ test('un oyente que no lee se cae sin frenar a los demás', { timeout: 120000 },
     cfg.widgets[cfg.widgets.length - 1].opciones.texto = String(i).padEnd(900000, 'x');
     const r = await servidor.pedir('POST', '/api/config', cfg);
     assert.strictEqual(r.estado, 200);
+    // El que lee recibe cada uno mientras al otro se le acumulan.
+    await esperar(() => bien.de('panel').filter((e) => e.json && e.json.widgets.length === cfg.widgets.length).length > i,
+      20000, 'el que lee recibe el guardado ' + i);
   }
-  await esperar(() => bien.de('panel').filter((e) => e.json && e.json.widgets.length === cfg.widgets.length).length >= guardados,
-    60000, 'el que lee recibe todos los guardados').catch((e) => { throw new Error(e.message + ' ' + JSON.stringify(bien.de('panel').map((x) => x.json && x.json.widgets.length)) + ' ' + bien.cerrado); });
   assert.ok(!bien.cerrado);
   // Al volver a leer, el quieto encuentra su conexión ya cerrada por el programa, mucho antes de todo lo publicado.
   let recibido = 0;
