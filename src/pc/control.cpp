@@ -480,6 +480,13 @@ VigiaVolumen::~VigiaVolumen() {
   if (hilo_.joinable()) hilo_.join();
 }
 
+void VigiaVolumen::correr() {
+  while (!esperar(std::chrono::milliseconds(0))) {
+    if (hayOyentes_()) vigilar();
+    else esperar(std::chrono::seconds(1));
+  }
+}
+
 bool VigiaVolumen::esperar(std::chrono::milliseconds t) {
   std::unique_lock lock(mu_);
   return cv_.wait_for(lock, t, [this] { return parar_; });

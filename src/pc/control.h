@@ -161,7 +161,7 @@ CacheVolumen& cacheVolumen();  // con funcionesPC().leerVolumen, un hilo por lec
 
 // Sigue el volumen de la salida por defecto en un hilo propio mientras vive, y
 // apunta cada cambio en cacheVolumen(). Lo que cuesta leer (Linux sin avisos del
-// sistema) solo se hace mientras `hayOyentes`. El bucle es de cada sistema
+// sistema) solo se hace mientras `hayOyentes`. Cómo se vigila es de cada sistema
 // (plataforma_*.cpp).
 class VigiaVolumen {
  public:
@@ -174,6 +174,7 @@ class VigiaVolumen {
 
  private:
   void correr();
+  void vigilar();  // una vuelta mientras haya oyentes; vuelve al pararlo
   std::function<bool()> hayOyentes_;
   std::mutex mu_;
   std::condition_variable cv_;

@@ -417,20 +417,13 @@ bool suscribirse(VigiaVolumen& v) {
 }  // namespace
 
 // Con `pactl subscribe` el sistema avisa de cada cambio de la salida; sin él, una
-// lectura por segundo mientras alguien escucha, y cada medio minuto se prueba otra vez.
-void VigiaVolumen::correr() {
-  for (;;) {
-    if (!hayOyentes_()) {
-      if (esperar(std::chrono::milliseconds(1000))) return;
-      continue;
-    }
-    if (suscribirse(*this)) continue;
-    auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < hasta && hayOyentes_()) {
-      if (auto l = leerVolumenReal()) cacheVolumen().anotar(*l);
-      if (esperar(std::chrono::milliseconds(1000))) return;
-    }
-    if (esperar(std::chrono::milliseconds(0))) return;
+// lectura por segundo mientras alguien escucha, y al medio minuto se prueba otra vez.
+void VigiaVolumen::vigilar() {
+  if (suscribirse(*this)) return;
+  auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < hasta && hayOyentes_()) {
+    if (auto l = leerVolumenReal()) cacheVolumen().anotar(*l);
+    if (esperar(std::chrono::milliseconds(1000))) return;
   }
 }
 

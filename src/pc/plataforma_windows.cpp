@@ -521,29 +521,23 @@ class AvisoVolumen : public IAudioEndpointVolumeCallback {
 }  // namespace
 
 // El aviso de Core Audio se registra en un hilo con COM y se quita al terminar;
-// sin salida de audio se vuelve a probar cada medio minuto.
-void VigiaVolumen::correr() {
-  for (;;) {
-    if (!hayOyentes_()) {
-      if (esperar(std::chrono::milliseconds(1000))) return;
-      continue;
+// sin salida de audio se vuelve a probar al medio minuto.
+void VigiaVolumen::vigilar() {
+  bool registrado = false;
+  conVolumenCoreAudio([&](IAudioEndpointVolume& v) -> Error {
+    Com<AvisoVolumen> aviso(new AvisoVolumen);
+    if (FAILED(v.RegisterControlChangeNotify(aviso.get()))) return std::string("sin aviso");
+    registrado = true;
+    float nivel = 0;
+    BOOL mudo = FALSE;
+    if (SUCCEEDED(v.GetMasterVolumeLevelScalar(&nivel)) && SUCCEEDED(v.GetMute(&mudo)))
+      cacheVolumen().anotar({nivelAcotado(std::lround(nivel * 100)), mudo != FALSE});
+    while (!esperar(std::chrono::hours(1))) {
     }
-    bool registrado = false;
-    conVolumenCoreAudio([&](IAudioEndpointVolume& v) -> Error {
-      Com<AvisoVolumen> aviso(new AvisoVolumen);
-      if (FAILED(v.RegisterControlChangeNotify(aviso.get()))) return std::string("sin aviso");
-      registrado = true;
-      float nivel = 0;
-      BOOL mudo = FALSE;
-      if (SUCCEEDED(v.GetMasterVolumeLevelScalar(&nivel)) && SUCCEEDED(v.GetMute(&mudo)))
-        cacheVolumen().anotar({nivelAcotado(std::lround(nivel * 100)), mudo != FALSE});
-      while (!esperar(std::chrono::hours(1))) {
-      }
-      v.UnregisterControlChangeNotify(aviso.get());
-      return std::nullopt;
-    });
-    if (registrado || esperar(std::chrono::seconds(30))) return;
-  }
+    v.UnregisterControlChangeNotify(aviso.get());
+    return std::nullopt;
+  });
+  if (!registrado) esperar(std::chrono::seconds(30));
 }
 
 }  // namespace zv
