@@ -487,7 +487,7 @@ constexpr GUID kIidAvisoVolumen = {0x657804FA, 0xD6AD, 0x4496, {0x8A, 0x60, 0x35
 constexpr GUID kIidDesconocido = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 // Core Audio llama aquí, desde un hilo suyo, con cada cambio del volumen o del silencio.
-class AvisoVolumen : public IAudioEndpointVolumeCallback {
+class AvisoVolumen final : public IAudioEndpointVolumeCallback {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** p) override {
     if (!p) return E_POINTER;
