@@ -4,6 +4,7 @@ var flujoAbierto = false;  // llegó algún evento por la conexión de ahora: lo
 var flujoVigia = null;
 var flujoReintento = null;
 var flujoEspera = 0;
+var volumenDelFlujo = null;  // el último evento "volumen" de la conexión de ahora
 var SILENCIO_FLUJO = 20000;  // el estado llega cada 3 s; los comentarios de latido no se ven desde aquí
 var ESPERA_FLUJO = 2000;
 var ESPERA_MAX_FLUJO = 60000;
@@ -19,6 +20,7 @@ function abrirFlujo() {
     return;
   }
   flujo = es;
+  volumenDelFlujo = null;
   vigilarFlujo();
   function oir(nombre, fn) {
     es.addEventListener(nombre, function (ev) {
@@ -39,10 +41,16 @@ function abrirFlujo() {
   });
   oir('estado', function (d) {
     canalEstado.aplicado = canalEstado.numero;
+    // Cada cambio del volumen llega como evento propio; un estado leído justo antes traería el de antes.
+    if (volumenDelFlujo) {
+      d.volumen = volumenDelFlujo.volumen;
+      d.silencio = volumenDelFlujo.silencio;
+    }
     estadoDeFlujo = true;
     aplicarEstado(d);
   });
   oir('volumen', function (d) {
+    volumenDelFlujo = d;
     if (datosEstado) {
       datosEstado.volumen = d.volumen;
       datosEstado.silencio = d.silencio;
