@@ -10,7 +10,7 @@ const { tap } = require('node:test/reporters');
 const LARGAS = [
   'web/sondeos.test.js', 'e2e/matar.test.js', 'web/editor-escena.test.js', 'wine/matar.test.js',
   'web/configurar.test.js', 'web/plantillas.test.js', 'web/escenas-webkit.test.js', 'wine/segundo_plano.test.js',
-  'web/accesibilidad.test.js', 'web/legible.test.js', 'wine/clima.test.js'
+  'web/accesibilidad.test.js', 'web/legible.test.js', 'wine/clima.test.js', 'web/flujo.test.js', 'e2e/eventos.test.js'
 ];
 
 const raiz = __dirname;

@@ -1,6 +1,7 @@
 'use strict';
 // Un volumen nuevo en el PC hasta que el deslizador del panel se mueve, con zunel-vizi.exe bajo Wine y su PulseAudio
-// propio: p50 y p95. El cambio lo pide otro cliente por "/api/accion"; el panel solo lo sabe por el flujo.
+// propio: p50 y p95. El cambio lo pide otro cliente por "/api/accion"; el panel solo lo sabe por el flujo. Se mide
+// desde que el PC dejó el volumen puesto (su respuesta) y, aparte, desde que se pidió (con lo que Wine tarda en ponerlo).
 // Uso: node bench/vivo/volumen-wine.bench.js [veces, 30]
 const wine = require('../../tests/lib/wine');
 const { abrirChromium } = require('../../tests/lib/chromium');
@@ -21,6 +22,7 @@ const { percentiles, panelAbierto } = require('./comun');
     await exe.esperarPuerto();
     const p = await panelAbierto(nav, 'http://127.0.0.1:' + exe.puerto + '/', false);
     const tiempos = [];
+    const totales = [];
     for (let i = 0; i < veces; i++) {
       const nivel = 10 + ((i * 37) % 80);
       const actual = await p.evaluate(() => document.querySelector('input[data-volumen]').value);
@@ -29,11 +31,15 @@ const { percentiles, panelAbierto } = require('./comun');
         { polling: 'raf', timeout: 20000 });
       const t0 = process.hrtime.bigint();
       await exe.pedir('POST', '/api/accion', { accion: 'volumen', nivel: n });
+      const t1 = process.hrtime.bigint();
       await espera;
-      tiempos.push(Number(process.hrtime.bigint() - t0) / 1e6);
+      const fin = process.hrtime.bigint();
+      tiempos.push(Number(fin - t1) / 1e6);
+      totales.push(Number(fin - t0) / 1e6);
       await new Promise((r) => setTimeout(r, 200));
     }
-    console.log(JSON.stringify({ banco: 'volumen hasta el deslizador bajo Wine (ms)', ...percentiles(tiempos) }, null, 2));
+    console.log(JSON.stringify({ banco: 'volumen hasta el deslizador bajo Wine (ms)', desde_puesto: percentiles(tiempos),
+      desde_pedido: percentiles(totales) }, null, 2));
   } finally {
     await nav.cerrar();
     await exe.cerrar();
