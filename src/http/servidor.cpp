@@ -234,12 +234,17 @@ class OyenteSesion : public Oyente {
   bool abierto() const override { return abierto_; }
   void cerrar() override;
   void cerrado() { abierto_ = false; }
-  void escrito(std::size_t n) { pendiente_ -= n; }
+  void escribiendo(std::size_t n) { enVuelo_ = n; }
+  void escrito(std::size_t n) {
+    enVuelo_ = 0;
+    pendiente_ -= n;
+  }
 
  private:
   std::weak_ptr<Sesion> sesion_;
   std::size_t tope_;
-  std::atomic<std::size_t> pendiente_{0};
+  std::atomic<std::size_t> pendiente_{0};  // en cola, lo que se está escribiendo incluido
+  std::atomic<std::size_t> enVuelo_{0};
   std::atomic<bool> abierto_{true};
 };
 
@@ -454,6 +459,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   }
 
   void escribirFlujo() {
+    oyente_->escribiendo(cola_.front()->size());
     stream_.expires_after(op_.escritura);
     asio::async_write(stream_, asio::buffer(*cola_.front()),
                       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->alEscribirFlujo(ec); });
@@ -537,9 +543,10 @@ void OyenteSesion::enviar(std::shared_ptr<const std::string> bytes) {
   if (!abierto_) return;
   auto s = sesion_.lock();
   if (!s) return;
-  // Lo que ya esperaba decide: un evento grande (unos ajustes de casi 1 MiB) llega
-  // entero a quien lee, y a quien no lee, el siguiente lo cierra.
-  if (pendiente_.fetch_add(bytes->size()) >= tope_) {
+  // Cuenta lo que espera detrás del evento que se está escribiendo: unos ajustes de
+  // casi 1 MiB llegan a quien lee despacio, y quien no lee acaba cerrado por el
+  // siguiente grande o por el plazo de escritura.
+  if (pendiente_.fetch_add(bytes->size()) - enVuelo_ >= tope_) {
     abierto_ = false;
     s->cerrarLuego();
     return;

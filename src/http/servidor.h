@@ -24,7 +24,7 @@ struct OpcionesServidor {
   std::size_t maxConexiones = 0;  // 0: según el límite de descriptores del proceso
   std::size_t porDireccion = 64;  // por cliente (IPv6: por su /64); el bucle local no cuenta; 0: sin tope
   std::size_t flujosPorDireccion = 8;        // flujos de eventos por cliente; el más viejo deja su sitio
-  std::size_t pendienteFlujo = 256 * 1024;   // lo que espera a un flujo que no lee; con eso, el siguiente evento lo cierra
+  std::size_t pendienteFlujo = 256 * 1024;   // lo que espera tras el evento en curso de un flujo; con eso, se cierra
 };
 
 // Dice si la petición puede bloquear (red, procesos, disco): entonces su
