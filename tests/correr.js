@@ -11,7 +11,7 @@ const LARGAS = [
   'web/sondeos.test.js', 'e2e/matar.test.js', 'web/editor-escena.test.js', 'wine/matar.test.js',
   'web/configurar.test.js', 'web/plantillas.test.js', 'web/escenas-webkit.test.js', 'wine/segundo_plano.test.js',
   'web/aspecto.test.js', 'web/accesibilidad.test.js', 'web/legible.test.js', 'wine/clima.test.js', 'e2e/nombre.test.js',
-  'wine/nombre.test.js'
+  'wine/nombre.test.js', 'web/flujo.test.js', 'e2e/eventos.test.js'
 ];
 
 const raiz = __dirname;

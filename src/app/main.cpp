@@ -10,6 +10,7 @@
 #include "app/inicio.h"
 #include "app/rutas.h"
 #include "app/salida.h"
+#include "app/vivo.h"
 #include "auth/auth.h"
 #include "auth/tabletas.h"
 #include "config/config.h"
@@ -131,7 +132,8 @@ int main(int argc, char** argv) {
                       if (bandeja) bandeja->ponerConsejo(consejo(pinActual()));
                     },
                     [&mdns](const Config& c, Json&) { mdns->usarNombre(nombreRedDe(c)); }});
-  rutas = construirRutas(puerto);
+  std::shared_ptr<EnVivo> vivo = arrancarEnVivo();
+  rutas = construirRutas(puerto, [vivo](const Peticion& r) { return vivo->atender(r); });
   if (sinVentana) {
     salida.ocultar();
     AccionesBandeja acciones;

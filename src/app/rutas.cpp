@@ -26,7 +26,7 @@ void conectarGuardado(std::vector<TrasGuardar> ademas) {
   ponerTrasGuardar(std::move(pasos));
 }
 
-Rutas construirRutas(std::int64_t puerto) {
+Rutas construirRutas(std::int64_t puerto, Manejador eventos) {
   Rutas t;
   t.filtrar(rechazoHostAjeno);
   t.filtrar(rechazoOrigenAjeno);
@@ -56,6 +56,7 @@ Rutas construirRutas(std::int64_t puerto) {
   ruta("/api/clima", clima, kPoco, true, true);
   ruta("/api/estado", estado, kPoco, true, false);
   ruta("/api/accion", accion, kLimiteAccion, true, true);
+  if (eventos) ruta("/api/eventos", std::move(eventos), kPoco, true, false);
   // Otra copia del programa pregunta quién tiene el puerto, y una tableta si
   // otra dirección llega a este mismo programa: sin token, con su propia guardia.
   ruta("/api/quien", [puerto](const Peticion& r) { return quien(r, puerto); }, kPoco, false, false);

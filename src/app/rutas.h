@@ -9,7 +9,8 @@
 namespace zv {
 
 // `puerto`: el que se escucha, que puede no ser el guardado.
-Rutas construirRutas(std::int64_t puerto);
+// `eventos`: el manejador de "/api/eventos"; sin él, la ruta no está.
+Rutas construirRutas(std::int64_t puerto, Manejador eventos = {});
 // Lo que otras partes hacen tras un guardado de ajustes, y después `ademas`; una
 // vez, antes de atender.
 void conectarGuardado(std::vector<TrasGuardar> ademas = {});

@@ -224,10 +224,19 @@ void normalizar(Config& c) {
   c.NombreRed = dns::sanearNombre(c.NombreRed);
 }
 
+namespace {
+std::function<void()> avisoInstalado;
+}  // namespace
+
+void alInstalarConfig(std::function<void()> aviso) { avisoInstalado = std::move(aviso); }
+
 void instalarConfig(const std::function<Config(const Config& actual)>& hacer) {
-  std::unique_lock lock(cfgMu);
-  cfg = hacer(cfg);
-  ++generacion;
+  {
+    std::unique_lock lock(cfgMu);
+    cfg = hacer(cfg);
+    ++generacion;
+  }
+  if (avisoInstalado) avisoInstalado();
 }
 
 std::uint64_t generacionConfig() { return generacion.load(); }

@@ -76,6 +76,8 @@ Error guardarConfig();
 // Instala un registro completo bajo el candado de escritura: `hacer` recibe el
 // registro en vigor y devuelve el que lo sustituye.
 void instalarConfig(const std::function<Config(const Config& actual)>& hacer);
+// Se llama tras cada instalación, ya sin el candado; se pone una vez, antes de atender.
+void alInstalarConfig(std::function<void()> aviso);
 // El registro en vigor y, si se pide, su número: cambia con cada instalación.
 Config copiaConfig(std::uint64_t* generacion = nullptr);
 std::uint64_t generacionConfig();

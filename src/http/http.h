@@ -2,6 +2,7 @@
 // Petición y respuesta en forma simple: los manejadores son funciones de una a
 // otra, sin saber nada del servidor que las transporta.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,16 @@ struct Peticion {
   std::string cookie(std::string_view nombre) const;
 };
 
+// Un flujo de eventos abierto, visto desde quien publica. Desde cualquier hilo y
+// sin esperar nunca: lo que no cabe en lo pendiente cierra el flujo.
+class Oyente {
+ public:
+  virtual ~Oyente() = default;
+  virtual void enviar(std::shared_ptr<const std::string> bytes) = 0;
+  virtual bool abierto() const = 0;
+  virtual void cerrar() = 0;
+};
+
 struct Respuesta {
   int estado = 200;
   Cabeceras cabeceras;
@@ -39,6 +50,9 @@ struct Respuesta {
   // Bytes que viven lo que el programa (los archivos metidos en él): se envían
   // sin copiarlos. Si no está vacío, manda sobre `cuerpo`.
   std::string_view fijo;
+  // Si está: tras la cabecera la respuesta queda abierta (text/event-stream) y el
+  // servidor da a esta función el oyente de la conexión.
+  std::function<void(std::shared_ptr<Oyente>)> flujo;
 
   std::string_view bytes() const { return fijo.empty() ? std::string_view(cuerpo) : fijo; }
 

@@ -4,10 +4,12 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <list>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -74,7 +76,8 @@ std::optional<Clave> claveDe(const asio::ip::address& ip) {
   return c;
 }
 
-enum class Fase { ocupada, esperando, escribiendo };
+// Un flujo de eventos no está nunca ocioso: ningún desalojo lo elige.
+enum class Fase { ocupada, esperando, escribiendo, flujo };
 
 // Lo que el registro sabe de una sesión; todo bajo Registro::mu.
 struct Puesto {
@@ -82,7 +85,7 @@ struct Puesto {
   Fase fase = Fase::ocupada;
   Reloj::time_point desde;  // empezó a esperar o su respuesta avanzó por última vez
   bool retirado = false;    // desalojada o cerrada: ya no vuelve a ninguna lista
-  std::optional<std::list<Puesto*>::iterator> enFase, enTodas, enSuyas;
+  std::optional<std::list<Puesto*>::iterator> enFase, enTodas, enSuyas, enFlujos;
   std::list<Puesto*>* suyas = nullptr;
   Clave clave{};
 };
@@ -94,7 +97,8 @@ struct Registro {
   std::mutex mu;
   std::list<Puesto*> todas, esperando, escribiendo;
   std::unordered_map<Clave, std::list<Puesto*>, HashClave> porDireccion;
-  std::atomic<std::size_t> abiertas{0};
+  std::unordered_map<Clave, std::list<Puesto*>, HashClave> flujosPorDireccion;  // del más viejo al más nuevo
+  std::atomic<std::size_t> abiertas{0}, flujos{0};
 
   std::list<Puesto*>* lista(Fase f) {
     if (f == Fase::esperando) return &esperando;
@@ -155,6 +159,27 @@ struct Registro {
     }
     p.enSuyas.reset();
     p.suyas = nullptr;
+    if (p.enFlujos) {
+      auto it = flujosPorDireccion.find(p.clave);
+      it->second.erase(*p.enFlujos);
+      if (it->second.empty()) flujosPorDireccion.erase(it);
+    }
+    p.enFlujos.reset();
+  }
+
+  // La sesión pasa a flujo; si su cliente ya tiene `tope` flujos, el más viejo sale
+  // de las listas y se devuelve para cerrarlo.
+  std::shared_ptr<Sesion> hacerFlujo(Puesto& p, std::size_t tope) {
+    std::lock_guard lock(mu);
+    if (p.retirado) return nullptr;
+    poner(p, Fase::flujo);
+    if (!p.suyas) return nullptr;  // el bucle local no tiene tope
+    auto& l = flujosPorDireccion[p.clave];
+    p.enFlujos = l.insert(l.end(), &p);
+    if (!tope || l.size() <= tope) return nullptr;
+    Puesto* viejo = l.front();
+    quitar(*viejo);
+    return viejo->sesion.lock();
   }
 
   void retirar(Puesto& p) {
@@ -176,7 +201,7 @@ struct Registro {
   static Puesto* masOciosaDe(const std::list<Puesto*>& suyas) {
     Puesto* mejor = nullptr;
     for (Puesto* p : suyas)
-      if (p->fase != Fase::ocupada && (!mejor || p->desde < mejor->desde)) mejor = p;
+      if ((p->fase == Fase::esperando || p->fase == Fase::escribiendo) && (!mejor || p->desde < mejor->desde)) mejor = p;
     return mejor;
   }
 };
@@ -200,6 +225,29 @@ Previa previaSinExcepciones(const Previo& previo, const Peticion& p) {
   }
 }
 
+// Lo que un difusor ve de una sesión en flujo. Lo pendiente se cuenta aquí, fuera
+// del strand, para cerrar sin encolar más a quien no lee.
+class OyenteSesion : public Oyente {
+ public:
+  OyenteSesion(std::weak_ptr<Sesion> s, std::size_t tope) : sesion_(std::move(s)), tope_(tope) {}
+  void enviar(std::shared_ptr<const std::string> bytes) override;
+  bool abierto() const override { return abierto_; }
+  void cerrar() override;
+  void cerrado() { abierto_ = false; }
+  void escribiendo(std::size_t n) { enVuelo_ = n; }
+  void escrito(std::size_t n) {
+    enVuelo_ = 0;
+    pendiente_ -= n;
+  }
+
+ private:
+  std::weak_ptr<Sesion> sesion_;
+  std::size_t tope_;
+  std::atomic<std::size_t> pendiente_{0};  // en cola, lo que se está escribiendo incluido
+  std::atomic<std::size_t> enVuelo_{0};
+  std::atomic<bool> abierto_{true};
+};
+
 // Una conexión: leer, atender, escribir y vuelta a leer, todo en su strand.
 class Sesion : public std::enable_shared_from_this<Sesion> {
  public:
@@ -219,6 +267,10 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     stream_.socket().set_option(asio::socket_base::send_buffer_size(kEnvio), ec);
   }
   ~Sesion() {
+    if (oyente_) {
+      oyente_->cerrado();
+      --reg_.flujos;
+    }
     reg_.baja(puesto_);
     --reg_.abiertas;
   }
@@ -232,6 +284,13 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   // Desde cualquier hilo: la conexión se cierra en su strand.
   void cerrarLuego() {
     asio::post(stream_.get_executor(), [self = shared_from_this()] { self->cerrar(); });
+  }
+
+  // Desde cualquier hilo: los bytes de un evento a la cola del flujo.
+  void encolarLuego(std::shared_ptr<const std::string> bytes) {
+    asio::post(stream_.get_executor(), [self = shared_from_this(), b = std::move(bytes)]() mutable {
+      self->encolar(std::move(b));
+    });
   }
 
  private:
@@ -312,6 +371,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   // dentro del plazo de la respuesta entera. Los bytes de `resp_` no se copian.
   void escribir(Respuesta&& r, bool cerrarTras = false) {
     if (cerrada_) return;
+    if (r.flujo && !cerrarTras) return empezarFlujo(std::move(r));
     resp_ = std::move(r);
     bool cabecera = parser_ && parser_->is_header_done();
     try {
@@ -354,6 +414,64 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     else terminar();
   }
 
+  // Un flujo de eventos: la cabecera, sin largo, y la conexión queda abierta hasta
+  // que se cierre. No vuelve a leer peticiones ni cuenta como ociosa.
+  void empezarFlujo(Respuesta&& r) {
+    std::string cabecera;
+    try {
+      http::response<http::empty_body> res(static_cast<http::status>(r.estado), parser_->get().version());
+      for (auto& [k, v] : r.cabeceras) res.insert(k, v);
+      res.keep_alive(false);
+      std::ostringstream o;
+      o << res.base();
+      cabecera = o.str();
+    } catch (...) {
+      return cerrar();
+    }
+    oyente_ = std::make_shared<OyenteSesion>(weak_from_this(), op_.pendienteFlujo);
+    ++reg_.flujos;
+    if (auto viejo = reg_.hacerFlujo(puesto_, op_.flujosPorDireccion)) viejo->cerrarLuego();
+    parser_.reset();
+    buf_.clear();
+    buf_.shrink_to_fit();
+    stream_.expires_never();
+    vigilarCierre();
+    oyente_->enviar(std::make_shared<const std::string>(std::move(cabecera)));
+    try {
+      r.flujo(oyente_);
+    } catch (...) {
+      cerrar();
+    }
+  }
+
+  // El cliente no manda nada más: una lectura que termina es que se fue.
+  void vigilarCierre() {
+    stream_.async_read_some(buf_.prepare(512), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->cerrar();
+      self->vigilarCierre();
+    });
+  }
+
+  void encolar(std::shared_ptr<const std::string> bytes) {
+    if (cerrada_) return;
+    cola_.push_back(std::move(bytes));
+    if (cola_.size() == 1) escribirFlujo();
+  }
+
+  void escribirFlujo() {
+    oyente_->escribiendo(cola_.front()->size());
+    stream_.expires_after(op_.escritura);
+    asio::async_write(stream_, asio::buffer(*cola_.front()),
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->alEscribirFlujo(ec); });
+  }
+
+  void alEscribirFlujo(beast::error_code ec) {
+    if (ec) return cerrar();
+    oyente_->escrito(cola_.front()->size());
+    cola_.pop_front();
+    if (!cola_.empty()) escribirFlujo();
+  }
+
   void responderError(int estado, const char* texto) {
     Respuesta r;
     r.estado = estado;
@@ -389,6 +507,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   void cerrar() {
     if (cerrada_) return;
     cerrada_ = true;
+    if (oyente_) oyente_->cerrado();
     reg_.retirar(puesto_);
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
@@ -408,6 +527,8 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   std::optional<http::response_serializer<Cuerpo>> serializador_;
   Reloj::time_point finEscritura_;
   bool cerrada_ = false;
+  std::shared_ptr<OyenteSesion> oyente_;  // solo en flujo
+  std::deque<std::shared_ptr<const std::string>> cola_;
 
   const OpcionesServidor& op_;
   const Manejador& h_;
@@ -417,6 +538,26 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   Registro& reg_;
   Puesto puesto_;
 };
+
+void OyenteSesion::enviar(std::shared_ptr<const std::string> bytes) {
+  if (!abierto_) return;
+  auto s = sesion_.lock();
+  if (!s) return;
+  // Cuenta lo que espera detrás del evento que se está escribiendo: unos ajustes de
+  // casi 1 MiB llegan a quien lee despacio, y quien no lee acaba cerrado por el
+  // siguiente grande o por el plazo de escritura.
+  if (pendiente_.fetch_add(bytes->size()) - enVuelo_ >= tope_) {
+    abierto_ = false;
+    s->cerrarLuego();
+    return;
+  }
+  s->encolarLuego(std::move(bytes));
+}
+
+void OyenteSesion::cerrar() {
+  abierto_ = false;
+  if (auto s = sesion_.lock()) s->cerrarLuego();
+}
 
 std::size_t hilosPorDefecto() { return std::max<std::size_t>(2, std::thread::hardware_concurrency()); }
 
@@ -637,5 +778,6 @@ void Servidor::parar() {
 
 std::size_t Servidor::conexiones() const { return impl_->reg.abiertas; }
 std::size_t Servidor::maxConexiones() const { return impl_->tope; }
+std::size_t Servidor::flujos() const { return impl_->reg.flujos; }
 
 }  // namespace zv

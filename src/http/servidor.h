@@ -23,6 +23,8 @@ struct OpcionesServidor {
   std::size_t trabajadores = 16;
   std::size_t maxConexiones = 0;  // 0: según el límite de descriptores del proceso
   std::size_t porDireccion = 64;  // por cliente (IPv6: por su /64); el bucle local no cuenta; 0: sin tope
+  std::size_t flujosPorDireccion = 8;        // flujos de eventos por cliente; el más viejo deja su sitio
+  std::size_t pendienteFlujo = 256 * 1024;   // lo que espera tras el evento en curso de un flujo; con eso, se cierra
 };
 
 // Dice si la petición puede bloquear (red, procesos, disco): entonces su
@@ -47,7 +49,8 @@ class Servidor {
   void servir(Manejador h, Bloquea bloquea = {}, Previo previo = {});
   void parar();
 
-  std::size_t conexiones() const;    // abiertas ahora
+  std::size_t conexiones() const;    // abiertas ahora, flujos incluidos
+  std::size_t flujos() const;        // flujos de eventos abiertos ahora
   std::size_t maxConexiones() const;  // el tope en vigor
 
  private:

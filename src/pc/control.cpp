@@ -389,29 +389,107 @@ std::optional<LecturaVolumen> CacheVolumen::actual() {
 }
 
 void CacheVolumen::terminar(std::uint64_t turno, std::uint64_t sello, std::optional<LecturaVolumen> r) {
-  std::lock_guard lock(mu_);
-  if (enCurso_ == turno) enCurso_ = 0;
-  // Una lectura empezada antes de que el programa cambiara el volumen traería el de antes.
-  if (sello != sello_ || turno < aceptado_) return;
-  aceptado_ = turno;
-  valor_ = r;
+  std::optional<LecturaVolumen> nuevo;
+  {
+    std::lock_guard lock(mu_);
+    if (enCurso_ == turno) enCurso_ = 0;
+    // Una lectura empezada antes de que el programa cambiara el volumen traería el de antes.
+    if (sello != sello_ || turno < aceptado_) return;
+    aceptado_ = turno;
+    if (r) nuevo = poner(*r);
+    else valor_.reset();
+    cuando_ = ahora_();
+  }
+  avisar(nuevo);
+}
+
+std::optional<LecturaVolumen> CacheVolumen::poner(const LecturaVolumen& l) {
+  bool cambio = !valor_ || *valor_ != l;
+  valor_ = l;
   cuando_ = ahora_();
+  if (!cambio) return std::nullopt;
+  return l;
+}
+
+void CacheVolumen::avisar(const std::optional<LecturaVolumen>& l) {
+  if (!l) return;
+  std::function<void(const LecturaVolumen&)> f;
+  {
+    std::lock_guard lock(mu_);
+    f = aviso_;
+  }
+  if (f) f(*l);
+}
+
+void CacheVolumen::alCambiar(std::function<void(const LecturaVolumen&)> aviso) {
+  std::lock_guard lock(mu_);
+  aviso_ = std::move(aviso);
 }
 
 void CacheVolumen::anotarNivel(std::int64_t nivel) {
-  std::lock_guard lock(mu_);
-  ++sello_;
-  if (!valor_) return;
-  valor_->nivel = nivelAcotado(nivel);
-  cuando_ = ahora_();
+  std::optional<LecturaVolumen> nuevo;
+  {
+    std::lock_guard lock(mu_);
+    ++sello_;
+    if (!valor_) return;
+    nuevo = poner({nivelAcotado(nivel), valor_->silencio});
+  }
+  avisar(nuevo);
 }
 
 void CacheVolumen::alternarSilencio() {
-  std::lock_guard lock(mu_);
-  ++sello_;
-  if (!valor_) return;
-  valor_->silencio = !valor_->silencio;
-  cuando_ = ahora_();
+  std::optional<LecturaVolumen> nuevo;
+  {
+    std::lock_guard lock(mu_);
+    ++sello_;
+    if (!valor_) return;
+    nuevo = poner({valor_->nivel, !valor_->silencio});
+  }
+  avisar(nuevo);
+}
+
+void CacheVolumen::anotar(const LecturaVolumen& l) {
+  std::optional<LecturaVolumen> nuevo;
+  {
+    std::lock_guard lock(mu_);
+    ++sello_;
+    nuevo = poner({nivelAcotado(l.nivel), l.silencio});
+  }
+  avisar(nuevo);
+}
+
+VigiaVolumen::VigiaVolumen(std::function<bool()> hayOyentes) : hayOyentes_(std::move(hayOyentes)) {
+  try {
+    hilo_ = std::thread([this] {
+      try {
+        correr();
+      } catch (...) {
+        // Sin avisos del volumen: el estado de cada 3 s sigue trayéndolo.
+      }
+    });
+  } catch (...) {
+  }
+}
+
+VigiaVolumen::~VigiaVolumen() {
+  {
+    std::lock_guard lock(mu_);
+    parar_ = true;
+  }
+  cv_.notify_all();
+  if (hilo_.joinable()) hilo_.join();
+}
+
+void VigiaVolumen::correr() {
+  while (!esperar(std::chrono::milliseconds(0))) {
+    if (hayOyentes_()) vigilar();
+    else esperar(std::chrono::seconds(1));
+  }
+}
+
+bool VigiaVolumen::esperar(std::chrono::milliseconds t) {
+  std::unique_lock lock(mu_);
+  return cv_.wait_for(lock, t, [this] { return parar_; });
 }
 
 CacheVolumen& cacheVolumen() {

@@ -2,12 +2,14 @@
 // Parte portable del control del PC: lo que se decide igual en cualquier
 // sistema. Lo que toca el sistema está en plataforma_*.cpp.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/error.h"
@@ -134,9 +136,17 @@ class CacheVolumen {
   // Lo que el propio programa acaba de pedir: vale ya, sin esperar a la próxima lectura.
   void anotarNivel(std::int64_t nivel);
   void alternarSilencio();
+  // Lo que el sistema avisa que cambió (Core Audio, `pactl subscribe`).
+  void anotar(const LecturaVolumen& l);
+  // Se llama con cada valor nuevo, ya sin el candado; se pone una vez, antes de atender.
+  void alCambiar(std::function<void(const LecturaVolumen&)> aviso);
 
  private:
   void terminar(std::uint64_t turno, std::uint64_t sello, std::optional<LecturaVolumen> r);
+  // Con mu_ tomado: el valor nuevo, y si cambió, lo que hay que avisar.
+  std::optional<LecturaVolumen> poner(const LecturaVolumen& l);
+  void avisar(const std::optional<LecturaVolumen>& l);
+  std::function<void(const LecturaVolumen&)> aviso_;
   Leer leer_;
   Lanzar lanzar_;
   std::function<Reloj::time_point()> ahora_;
@@ -148,6 +158,29 @@ class CacheVolumen {
   std::uint64_t sello_ = 0, aceptado_ = 0;      // anotaciones; última lectura tomada
 };
 CacheVolumen& cacheVolumen();  // con funcionesPC().leerVolumen, un hilo por lectura
+
+// Sigue el volumen de la salida por defecto en un hilo propio mientras vive, y
+// apunta cada cambio en cacheVolumen(). Lo que cuesta leer (Linux sin avisos del
+// sistema) solo se hace mientras `hayOyentes`. Cómo se vigila es de cada sistema
+// (plataforma_*.cpp).
+class VigiaVolumen {
+ public:
+  explicit VigiaVolumen(std::function<bool()> hayOyentes);
+  ~VigiaVolumen();
+  VigiaVolumen(const VigiaVolumen&) = delete;
+  VigiaVolumen& operator=(const VigiaVolumen&) = delete;
+  // Espera `t` o hasta que lo paren; true si lo pararon.
+  bool esperar(std::chrono::milliseconds t);
+
+ private:
+  void correr();
+  void vigilar();  // una vuelta mientras haya oyentes; vuelve al pararlo
+  std::function<bool()> hayOyentes_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool parar_ = false;
+  std::thread hilo_;
+};
 
 // Win + Mayús + S, con 60 ms entre pulsar y soltar.
 Error acordeCaptura(const FuncionesPC& f);

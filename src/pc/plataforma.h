@@ -23,4 +23,5 @@ Error abrirConShell(const std::string& target);
 double cpuPorcentaje();
 FuncionesPC funcionesDelSistema();  // las de este sistema, sin `esperar`
 
+
 }  // namespace zv

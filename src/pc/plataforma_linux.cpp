@@ -155,12 +155,12 @@ std::vector<std::string> entornoSinIdioma() {
   return r;
 }
 
-// La salida estándar de un programa que termina solo, si acaba bien antes del límite; si no, se mata.
-std::optional<std::string> salidaDe(const std::string& programa, const std::vector<std::string>& args,
-                                    std::chrono::milliseconds limite) {
+// Arranca `programa` con su salida estándar en `lectura`, sin entrada ni errores; 0 si no arranca.
+pid_t lanzarConSalida(const std::string& programa, const std::vector<std::string>& args, Descriptor& lectura) {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-  Descriptor lectura{fds[0]}, escritura{fds[1]};
+  if (::pipe2(fds, O_CLOEXEC) != 0) return 0;
+  lectura.fd = fds[0];
+  Descriptor escritura{fds[1]};
   AccionesArchivo acciones;
   ::posix_spawn_file_actions_addopen(&acciones.a, 0, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_adddup2(&acciones.a, escritura.fd, 1);
@@ -176,8 +176,16 @@ std::optional<std::string> salidaDe(const std::string& programa, const std::vect
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (::posix_spawnp(&pid, programa.c_str(), &acciones.a, &atributos.a, argv.data(), env.data()) != 0) return std::nullopt;
-  escritura.cerrar();
+  if (::posix_spawnp(&pid, programa.c_str(), &acciones.a, &atributos.a, argv.data(), env.data()) != 0) return 0;
+  return pid;
+}
+
+// La salida estándar de un programa que termina solo, si acaba bien antes del límite; si no, se mata.
+std::optional<std::string> salidaDe(const std::string& programa, const std::vector<std::string>& args,
+                                    std::chrono::milliseconds limite) {
+  Descriptor lectura;
+  pid_t pid = lanzarConSalida(programa, args, lectura);
+  if (!pid) return std::nullopt;
 
   std::string salida;
   bool aTiempo = true;
@@ -361,6 +369,62 @@ Json leerEstadoPC() {
   l.ips = ipsLocales();
   l.volumen = cacheVolumen().actual();
   return armarEstado(l);
+}
+
+namespace {
+
+// Hasta que `pactl subscribe` termine o paren a `v`; false si no llegó a arrancar o murió al momento.
+bool suscribirse(VigiaVolumen& v) {
+  auto leer = [] {
+    if (auto l = leerVolumenReal()) cacheVolumen().anotar(*l);
+  };
+  Descriptor lectura;
+  pid_t pid = lanzarConSalida("pactl", {"subscribe"}, lectura);
+  if (!pid) return false;
+  auto desde = std::chrono::steady_clock::now();
+  leer();
+  std::string linea;
+  while (!v.esperar(std::chrono::milliseconds(0))) {
+    pollfd p{lectura.fd, POLLIN, 0};
+    int r = ::poll(&p, 1, 500);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) break;
+    if (r == 0) continue;
+    char buf[1024];
+    ssize_t n = ::read(lectura.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bool cambio = false;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] != '\n') {
+        if (linea.size() < 512) linea += buf[i];
+        continue;
+      }
+      // "Event 'change' on sink #0"; también cuando cambia la salida por defecto ("on server").
+      if (linea.find(" on sink ") != std::string::npos || linea.find(" on server") != std::string::npos) cambio = true;
+      linea.clear();
+    }
+    if (cambio) leer();
+  }
+  ::kill(pid, SIGTERM);
+  int estado = 0;
+  while (::waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
+  }
+  // Un pactl que muere al momento (sin servidor de sonido) no se relanza sin pausa.
+  return std::chrono::steady_clock::now() - desde >= std::chrono::seconds(5);
+}
+
+}  // namespace
+
+// Con `pactl subscribe` el sistema avisa de cada cambio de la salida; sin él, una
+// lectura por segundo mientras alguien escucha, y al medio minuto se prueba otra vez.
+void VigiaVolumen::vigilar() {
+  if (suscribirse(*this)) return;
+  auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < hasta && hayOyentes_()) {
+    if (auto l = leerVolumenReal()) cacheVolumen().anotar(*l);
+    if (esperar(std::chrono::milliseconds(1000))) return;
+  }
 }
 
 }  // namespace zv

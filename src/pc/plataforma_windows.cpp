@@ -481,4 +481,63 @@ Json leerEstadoPC() {
   return armarEstado(l);
 }
 
+namespace {
+
+constexpr GUID kIidAvisoVolumen = {0x657804FA, 0xD6AD, 0x4496, {0x8A, 0x60, 0x35, 0x27, 0x52, 0xAF, 0x4F, 0x89}};
+constexpr GUID kIidDesconocido = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// Core Audio llama aquí, desde un hilo suyo, con cada cambio del volumen o del silencio.
+class AvisoVolumen final : public IAudioEndpointVolumeCallback {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** p) override {
+    if (!p) return E_POINTER;
+    if (iid == kIidDesconocido || iid == kIidAvisoVolumen) {
+      *p = static_cast<IAudioEndpointVolumeCallback*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *p = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    long n = --refs_;
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+  }
+  HRESULT STDMETHODCALLTYPE OnNotify(PAUDIO_VOLUME_NOTIFICATION_DATA d) override {
+    if (!d) return E_POINTER;
+    try {
+      cacheVolumen().anotar({nivelAcotado(std::lround(d->fMasterVolume * 100)), d->bMuted != FALSE});
+    } catch (...) {
+    }
+    return S_OK;
+  }
+
+ private:
+  std::atomic<long> refs_{1};
+};
+
+}  // namespace
+
+// El aviso de Core Audio se registra en un hilo con COM y se quita al terminar;
+// sin salida de audio se vuelve a probar al medio minuto.
+void VigiaVolumen::vigilar() {
+  bool registrado = false;
+  conVolumenCoreAudio([&](IAudioEndpointVolume& v) -> Error {
+    Com<AvisoVolumen> aviso(new AvisoVolumen);
+    if (FAILED(v.RegisterControlChangeNotify(aviso.get()))) return std::string("sin aviso");
+    registrado = true;
+    float nivel = 0;
+    BOOL mudo = FALSE;
+    if (SUCCEEDED(v.GetMasterVolumeLevelScalar(&nivel)) && SUCCEEDED(v.GetMute(&mudo)))
+      cacheVolumen().anotar({nivelAcotado(std::lround(nivel * 100)), mudo != FALSE});
+    while (!esperar(std::chrono::hours(1))) {
+    }
+    v.UnregisterControlChangeNotify(aviso.get());
+    return std::nullopt;
+  });
+  if (!registrado) esperar(std::chrono::seconds(30));
+}
+
 }  // namespace zv

@@ -202,6 +202,12 @@ Json objetoClima(const Pronostico& p, const std::string& ciudad, Reloj::time_poi
   return o;
 }
 
+namespace {
+std::function<void(const Json&)> avisoClima;
+}  // namespace
+
+void alGuardarClima(std::function<void(const Json&)> aviso) { avisoClima = std::move(aviso); }
+
 Respuesta clima(const Peticion&) {
   const FuenteClima& f = fuente();
   {
@@ -241,6 +247,7 @@ Respuesta clima(const Peticion&) {
     climaJSON = objeto;
     climaHora = ahora;
   }
+  if (avisoClima) avisoClima(*objeto);
   return jsonResp(200, *objeto);
 }
 

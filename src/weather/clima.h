@@ -58,6 +58,9 @@ std::string descripcionClima(std::int64_t codigo);
 Json horasClima(const Pronostico& p, std::chrono::system_clock::time_point ahora);
 Json objetoClima(const Pronostico& p, const std::string& ciudad, std::chrono::system_clock::time_point ahora);
 
+// Se llama con cada pronóstico nuevo que entra en la caché; se pone una vez, antes de atender.
+void alGuardarClima(std::function<void(const Json&)> aviso);
+
 Respuesta clima(const Peticion& r);
 
 }  // namespace zv

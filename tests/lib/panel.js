@@ -120,6 +120,7 @@ function instalarRedFalsa(pagina, panel) {
       };
     };
     window.__red = { peticiones: 0 };
+    window.EventSource = undefined;
     function Falso() { this.status = 0; this.responseText = ''; this.timeout = 0; }
     Falso.prototype.open = function (metodo, ruta) { this.ruta = ruta; };
     Falso.prototype.setRequestHeader = function () {};
@@ -168,10 +169,12 @@ async function esperarRender(pagina) {
     document.querySelectorAll('#rejilla > .widget').length > 0);
 }
 
-/* Abre el panel; `antes` prepara rutas o el reloj antes de cargar. */
+/* Abre el panel; `antes` prepara rutas o el reloj antes de cargar. Sin `flujo: true` el panel no tiene
+   EventSource y vive de los sondeos, que es lo que esas pruebas controlan. */
 async function abrirPanel(nav, url, op) {
   const o = op || {};
   const p = await nav.pagina(o.ancho || 1024, o.alto || 768);
+  if (!o.flujo) await p.addInitScript(() => { window.EventSource = undefined; });
   if (o.antes) await o.antes(p);
   await p.goto(url);
   if (o.esperar !== false) await esperarRender(p);

@@ -12,6 +12,7 @@
 
 #include "comun.h"
 #include "app/rutas.h"
+#include "http/eventos.h"
 #include "http/servidor.h"
 #include "sistema/sistema.h"
 #include "weather/clima.h"
@@ -522,6 +523,14 @@ class Crudo {
       if (!recibir(fin)) return std::nullopt;
     }
   }
+  // Lee hasta que lo recibido contenga `hasta` o pase el plazo; devuelve lo recibido.
+  const std::string& hasta(std::string_view texto, std::chrono::milliseconds plazo = 5s) {
+    auto fin = std::chrono::steady_clock::now() + plazo;
+    while (leido_.find(texto) == std::string::npos && recibir(fin)) {
+    }
+    return leido_;
+  }
+  void vaciar() { leido_.clear(); }
   // Si el servidor cierra (fin o RST) antes del plazo; lo que llegue se tira.
   bool cierra(std::chrono::milliseconds plazo) {
     auto fin = std::chrono::steady_clock::now() + plazo;
@@ -928,4 +937,70 @@ TEST(Servidor, ElQrDeEmparejamientoSoloParaElPC) {
   auto conToken = desdeRed({{"Host", "localhost"}, {"X-Token", token}});
   EXPECT_EQ(conToken.estado, 403);
   EXPECT_EQ(conToken.cuerpo, "{\"error\":\"solo_en_el_pc\",\"mensaje\":\"Esto solo se puede ver en el propio PC.\"}\n");
+}
+
+namespace {
+
+// "/flujo" abre un flujo de eventos en `d`; lo demás, un texto corto.
+Manejador conFlujo(Difusor& d) {
+  return [&d](const Peticion& p) {
+    Respuesta r;
+    if (p.ruta != "/flujo") {
+      r.cuerpo = "hola";
+      return r;
+    }
+    r.poner("Content-Type", "text/event-stream");
+    r.flujo = [&d](std::shared_ptr<Oyente> o) { d.alta(std::move(o), {{"panel", "{}"}}); };
+    return r;
+  };
+}
+
+constexpr std::string_view kPideFlujo = "GET /flujo HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+}  // namespace
+
+TEST(Servidor, ATopeLosFlujosNoSeDesalojanYPararLosCierra) {
+  Difusor d;
+  OpcionesServidor op;
+  op.maxConexiones = 3;
+  auto s = std::make_unique<ServidorPropio>(conFlujo(d), Previo{}, op);
+  Crudo a(s->puerto()), b(s->puerto());
+  ASSERT_TRUE(a.mandar(kPideFlujo));
+  ASSERT_TRUE(b.mandar(kPideFlujo));
+  EXPECT_NE(a.hasta("data: {}").find("text/event-stream"), std::string::npos);
+  EXPECT_NE(b.hasta("data: {}").find("Connection: close"), std::string::npos);
+  // Con el tope lleno (dos flujos y una ociosa), una petición nueva entra echando a la ociosa, nunca a un flujo.
+  Crudo ociosa(s->puerto());
+  for (int i = 0; i < 200 && s->conexiones() < 3; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(pedirConPlazo(s->puerto(), "/otra", 5s), 200);
+  EXPECT_TRUE(ociosa.cierra(2s));
+  d.publicar("estado", "sigue");
+  EXPECT_NE(a.hasta("data: sigue").find("data: sigue"), std::string::npos);
+  EXPECT_NE(b.hasta("data: sigue").find("data: sigue"), std::string::npos);
+  EXPECT_EQ(d.oyentes(), 2u);
+  s.reset();  // parar: los dos flujos se cierran y servir vuelve
+  EXPECT_TRUE(a.cierra(2s));
+  EXPECT_TRUE(b.cierra(2s));
+  EXPECT_EQ(d.oyentes(), 0u);
+}
+
+TEST(Servidor, UnFlujoQueNoLeeSeCierraYLosDemasRecibenTodo) {
+  Difusor d;
+  OpcionesServidor op;
+  op.pendienteFlujo = 16 * 1024;
+  ServidorPropio s(conFlujo(d), Previo{}, op);
+  Crudo lee(s.puerto()), quieto(s.puerto(), 4096);
+  ASSERT_TRUE(lee.mandar(kPideFlujo));
+  ASSERT_TRUE(quieto.mandar(kPideFlujo));
+  lee.hasta("data: {}");
+  for (int i = 0; i < 200 && d.oyentes() < 2; ++i) std::this_thread::sleep_for(5ms);
+  std::string trozo(8 * 1024, 'x');
+  for (int i = 0; i < 150; ++i) {
+    d.publicar("panel", trozo + std::to_string(i));
+    ASSERT_NE(lee.hasta("x" + std::to_string(i) + "\n").find("x" + std::to_string(i) + "\n"), std::string::npos) << i;
+    lee.vaciar();
+  }
+  for (int i = 0; i < 200 && d.oyentes() > 1; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(d.oyentes(), 1u) << "el que no lee sale";
+  EXPECT_TRUE(quieto.cierra(5s));
 }

@@ -119,9 +119,11 @@ function cargar() {
       toast('No se pudo cargar la configuración. Revisa que ZUNEL Vizi siga abierto.');
       return;
     }
+    anotarBase(data);
     cfg = data;
     mostrarTodo();
     pedirTabletas();
+    vigilarAjustes();
   }, function (data, estado) {
     if (estado === 401) {
       $('pin-zona').hidden = false;
@@ -144,22 +146,28 @@ function entrar() {
 
 function guardar() {
   leerGeneral();
+  empezarGuardado();
   pedir('POST', '/api/config', cfg, function (data) {
+    terminarGuardado(true);
     $('estado-guardar').textContent = 'Guardado';
     var m = 'Configuración guardada. El panel del iPad se actualiza solo.';
     if (data && Array.isArray(data.avisos) && data.avisos.length) { m += ' ' + data.avisos.join(' '); }
     toast(m);
   }, function (data) {
+    terminarGuardado(false);
     toast((data && data.mensaje) || 'No se pudo guardar.');
   });
 }
 
 function restablecerDiseno() {
   if (!window.confirm('¿Restablecer el diseño de fábrica? Se pierden tus cambios de widgets y skin.')) { return; }
+  empezarGuardado();
   pedir('POST', '/api/restablecer', {}, function () {
+    terminarGuardado(true);
     toast('Diseño restablecido');
     cargar();
   }, function () {
+    terminarGuardado(false);
     toast('No se pudo restablecer.');
   });
 }

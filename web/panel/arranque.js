@@ -41,9 +41,10 @@ function arrancar() {
   window.addEventListener('hashchange', emparejarDesdeFragmento);
   if (!emparejarDesdeFragmento()) { cargarTodo(); }
   conectarMudanza();
-  setInterval(function () { cargarEstado(true); }, PERIODO_ESTADO);
+  // Con el flujo abierto, el estado y los ajustes llegan solos; el clima se sigue pidiendo por si se perdió uno.
+  setInterval(function () { if (!flujoAbierto) { cargarEstado(true); } }, PERIODO_ESTADO);
   setInterval(function () { cargarClima(true); }, PERIODO_CLIMA);
-  setInterval(function () { cargarPanel(true); }, PERIODO_PANEL);
+  setInterval(function () { if (!flujoAbierto) { cargarPanel(true); } }, PERIODO_PANEL);
 }
 
 arrancar();

@@ -23,6 +23,7 @@ var canalPanel = crearCanal();
 var canalEstado = crearCanal();
 var canalClima = crearCanal();
 var volumenValidoDesde = 0;  // primer sondeo de estado cuyo volumen vale (ver actualizarVolumenUI)
+var estadoDeFlujo = false;  // datosEstado llegó por el flujo de eventos, no por un sondeo
 
 function $(id) { return document.getElementById(id); }
 
@@ -129,6 +130,7 @@ function cargarTodo() {
   cargarPanel();
   cargarEstado();
   cargarClima();
+  reabrirFlujo();
 }
 
 function cargarPanel(periodico) {
@@ -143,13 +145,16 @@ function cargarPanel(periodico) {
     }, function () {}, periodico);
     return;
   }
-  sondear(canalPanel, '/api/panel', function (d) {
-    var t = JSON.stringify(d);
-    if (t === configTexto) { return; }
-    configTexto = t;
-    configActual = d;
-    renderizar();
-  }, function () {}, periodico);
+  sondear(canalPanel, '/api/panel', aplicarPanel, function () {}, periodico);
+}
+
+/* Solo se vuelve a dibujar si los ajustes cambiaron de verdad. */
+function aplicarPanel(d) {
+  var t = JSON.stringify(d);
+  if (t === configTexto) { return; }
+  configTexto = t;
+  configActual = d;
+  renderizar();
 }
 
 function ponerConexion(ok) {
@@ -161,27 +166,34 @@ function ponerConexion(ok) {
 
 function cargarEstado(periodico) {
   sondear(canalEstado, '/api/estado', function (d) {
-    datosEstado = d;
-    ponerConexion(true);
-    historialCPU.push(numero(d.cpu));
-    historialRAM.push(numero(d.ram_pct));
-    while (historialCPU.length > 60) { historialCPU.shift(); }
-    while (historialRAM.length > 60) { historialRAM.shift(); }
-    actualizarEstadoUI();
-    // Los valores cambian de largo ("--" a "100 %"): se vuelve a ajustar si hace falta, y se dibujan las gráficas.
-    ajustarTrasEstado();
+    estadoDeFlujo = false;
+    aplicarEstado(d);
   }, function () {
     ponerConexion(false);
   }, periodico);
 }
 
+function aplicarEstado(d) {
+  datosEstado = d;
+  ponerConexion(true);
+  historialCPU.push(numero(d.cpu));
+  historialRAM.push(numero(d.ram_pct));
+  while (historialCPU.length > 60) { historialCPU.shift(); }
+  while (historialRAM.length > 60) { historialRAM.shift(); }
+  actualizarEstadoUI();
+  // Los valores cambian de largo ("--" a "100 %"): se vuelve a ajustar si hace falta, y se dibujan las gráficas.
+  ajustarTrasEstado();
+}
+
+function aplicarClima(d) {
+  datosClima = d;
+  climaFallido = false;
+  actualizarClimaUI();
+  ajustarCajones();
+}
+
 function cargarClima(periodico) {
-  sondear(canalClima, '/api/clima', function (d) {
-    datosClima = d;
-    climaFallido = false;
-    actualizarClimaUI();
-    ajustarCajones();
-  }, function () {
+  sondear(canalClima, '/api/clima', aplicarClima, function () {
     climaFallido = true;
     actualizarClimaUI();
     // El aviso es más largo que "Cargando clima…": la caja se vuelve a ajustar para que quepa.

@@ -57,7 +57,8 @@ function renovarCalendarios(d) {
 /* Volumen y silencio del PC, si los dice. El deslizador no se toca mientras el dedo lo mueve ni con respuestas
    pedidas antes de que el PC confirmara el último nivel enviado. */
 function actualizarVolumenUI(e) {
-  if (canalEstado.aplicado < volumenValidoDesde) { return; }
+  // Por el flujo los eventos llegan en orden: solo se ignoran mientras una orden de audio está en camino.
+  if (estadoDeFlujo ? volumenValidoDesde === Infinity : canalEstado.aplicado < volumenValidoDesde) { return; }
   var nivel = nivelVolumen(e.volumen);
   if (nivel !== null) {
     todos('input[data-volumen]', function (el) {
