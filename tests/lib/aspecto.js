@@ -88,6 +88,8 @@ async function capturar(nav, prep, caso) {
     await p.clock.install({ time: HORA.getTime() - 1000 });
     await p.clock.pauseAt(HORA);
     await p.addInitScript(() => localStorage.setItem('vevodivuz_telefono', '0'));
+    // Sin flujo de eventos: el estado que se ve es el de la prueba, no el del PC que la corre.
+    await p.addInitScript(() => { window.EventSource = undefined; });
     await responder(p, '/api/clima', { cuerpo: CLIMA });
     await responder(p, '/api/estado', { cuerpo: ESTADO });
     await p.goto(prep.servidor.url);

@@ -59,6 +59,8 @@ it('un estado nuevo toca solo lo que cambió y no lee la maqueta; el segundo del
   await p.clock.install({ time: new Date(2026, 2, 10, 10, 24, 30) });
   await p.clock.pauseAt(new Date(2026, 2, 10, 10, 24, 31));
   let estado = ESTADO;
+  // Sin flujo de eventos: el estado llega solo por los sondeos que la prueba contesta.
+  await p.addInitScript(() => { window.EventSource = undefined; });
   await responder(p, '/api/clima', { cuerpo: CLIMA });
   await responder(p, '/api/estado', () => ({ cuerpo: estado }));
   await p.goto(e.servidor.url);

@@ -66,6 +66,8 @@ it('WebKit: las dos páginas cambian el token viejo por el nuevo y la tarjeta de
   await esperar(() => s.executeScript('return document.readyState === "complete" && typeof token === "string" && token === arguments[0] && ' +
     'localStorage.getItem("vevodivuz_token") === arguments[0];', NUEVO), 10000, 'token nuevo en el panel');
   const m = intermediario.peticiones.length;
+  // Con el flujo abierto el panel no sondea: se le pide una lectura de los ajustes.
+  await s.executeScript('cargarPanel(true);');
   await esperar(() => tokensDesde(m).length > 0, 10000, 'otra petición del panel');
   assert.deepEqual(tokensDesde(m), [NUEVO]);
 });
