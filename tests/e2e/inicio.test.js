@@ -122,7 +122,8 @@ test('una segunda copia deja paso a la que atiende, de cualquier carpeta', { tim
   const aMano = await correrHastaSalir([b.programa], { cwd: b.dir, env: entorno }).fin;
   assert.deepStrictEqual([aMano.codigo, aMano.salida, aMano.errores], [0, '', '']);
   t.diagnostic('la segunda copia salió a los ' + aMano.ms + ' ms');
-  assert.strictEqual(navegador.leidos(), 'http://localhost:' + puerto + '/configurar\n', 'abre la configuración de la otra');
+  // El navegador de mentira anota por su cuenta: la copia no espera a que acabe.
+  await esperar(() => navegador.leidos() === 'http://localhost:' + puerto + '/configurar\n', 10000, 'abre la configuración de la otra');
 
   const deFondo = await correrHastaSalir([b.programa, '--segundo-plano'], { cwd: raiz, env: entorno }).fin;
   assert.deepStrictEqual([deFondo.codigo, deFondo.salida, deFondo.errores], [0, '', '']);

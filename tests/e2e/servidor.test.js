@@ -5,6 +5,13 @@ const assert = require('node:assert');
 const net = require('node:net');
 const { arrancarServidor } = require('../lib/servidor');
 const { ocuparPuerto } = require('../lib/copias');
+const { esperar } = require('../lib/esperar');
+
+/* El puerto contesta antes de que la salida del cartel llegue por su tubería. */
+async function conCartel(s) {
+  await esperar(() => s.salida().includes('PIN para conectar el iPad:'), 5000, 'el cartel');
+  return s;
+}
 
 test('un cuerpo que llega gota a gota se corta a los 15 s', { timeout: 60000 }, async (t) => {
   const servidor = await arrancarServidor();
@@ -29,18 +36,18 @@ test('arranque en Linux: cartel, PIN fijo o al azar, y puerto ocupado por otro p
   const fs = require('node:fs');
   const path = require('node:path');
   const { BINARIO } = require('../lib/servidor');
-  const fijo = await arrancarServidor({ config: { pin: '0042' } });
+  const fijo = await conCartel(await arrancarServidor({ config: { pin: '0042' } }));
   t.after(() => fijo.cerrar());
   assert.ok(fijo.salida().includes('  PIN para conectar el iPad:  0042\n'), fijo.salida());
   // Un PIN fijo que el teclado de la tableta no puede escribir no vale: uno al azar, y se dice por qué.
-  const letras = await arrancarServidor({ config: { pin: 'ab12' } });
+  const letras = await conCartel(await arrancarServidor({ config: { pin: 'ab12' } }));
   t.after(() => letras.cerrar());
   assert.match(letras.salida(), /^El PIN fijo de config.json no son cuatro cifras; en esta sesión se usa uno al azar.\n/);
   assert.match(letras.salida(), /PIN para conectar el iPad: {2}\d{4}\n/);
 
   const pines = [];
   for (const pin of ['', '12345']) {
-    const s = await arrancarServidor({ config: { pin } });
+    const s = await conCartel(await arrancarServidor({ config: { pin } }));
     pines.push(/PIN para conectar el iPad: {2}(\d{4})\n/.exec(s.salida())[1]);
     await s.cerrar();
   }
