@@ -13,7 +13,7 @@ namespace zv {
 namespace {
 
 std::string carpetaAutostart() {
-  // La especificación de XDG pide ignorar una ruta relativa.
+  // Una ruta relativa en XDG_CONFIG_HOME no vale: se ignora, como hacen los escritorios.
   std::string base = variableEntorno("XDG_CONFIG_HOME");
   if (base.empty() || base[0] != '/') {
     std::string casa = variableEntorno("HOME");
