@@ -69,6 +69,8 @@ describe('valores enlazados del estado', () => {
     const p = await panelConDatos(ESTADO);
     const r = await p.evaluate(() => {
       const q = (s) => document.querySelector(s);
+      // El relleno mide toda la pista y se desliza: 25 % es translateX(-75%).
+      const lleno = (el) => (100 + parseFloat(/translateX\((-?[\d.]+)%\)/.exec(el.style.transform)[1])) + '%';
       const lit = Array.from(document.querySelectorAll('[data-id="seg"] [data-seg="cpu"]'))
         .filter((l) => l.style.stroke !== 'rgba(140, 150, 170, 0.3)').length;
       return {
@@ -78,12 +80,12 @@ describe('valores enlazados del estado', () => {
         colorEncendido: q('[data-seg="cpu"][data-seg-i="0"]').style.stroke,
         aguja: q('[data-aguja-medidor="cpu"]').getAttribute('transform'),
         valorCPU: q('[data-id="est"] [data-valor="cpu"]').textContent,
-        barraRAM: q('[data-id="bar"] [data-barra="ram"]').style.width,
+        barraRAM: lleno(q('[data-id="bar"] [data-barra="ram"]')),
         subRAM: q('[data-id="est"] [data-sub="ram"]').textContent,
         subDisco: q('[data-id="est"] [data-sub="disco"]').textContent,
         wifi: q('[data-id="est"] [data-valor="wifi"]').textContent,
         subWifi: q('[data-id="est"] [data-sub="wifi"]').textContent,
-        barraWifi: q('[data-id="est"] [data-barra="wifi"]').style.width,
+        barraWifi: lleno(q('[data-id="est"] [data-barra="wifi"]')),
         pill: [q('#conexion').className, q('#conexion-texto').textContent],
         uptime: q('[data-uptime]').textContent
       };
@@ -168,7 +170,7 @@ describe('valores enlazados del estado', () => {
       subDisco: document.querySelector('[data-id="est"] [data-sub="disco"]').textContent,
       anilloDisco: document.querySelector('[data-anillo="disco"]').style.strokeDashoffset,
       subWifi: document.querySelector('[data-id="est"] [data-sub="wifi"]').textContent,
-      barraWifi: document.querySelector('[data-id="est"] [data-barra="wifi"]').style.width,
+      barraWifi: document.querySelector('[data-id="est"] [data-barra="wifi"]').style.transform,
       uptime: document.querySelector('[data-uptime]').textContent,
       frases: [0, 59, 60, 3600, 86400, 90061, 2 * 86400 + 7200 + 600, undefined].map((s) => formatoUptime(s))
     }));
@@ -177,7 +179,7 @@ describe('valores enlazados del estado', () => {
     assert.equal(r.subDisco, 'Almacenamiento');
     assert.equal(r.anilloDisco, '264');
     assert.equal(r.subWifi, 'Red local');
-    assert.equal(r.barraWifi, '8%');
+    assert.equal(r.barraWifi, 'translateX(-92%)', '8 % de señal');
     assert.equal(r.uptime, 'PC encendido hace 0 min');
     assert.deepEqual(r.frases, [
       '', 'PC encendido hace 0 min', 'PC encendido hace 1 min', 'PC encendido hace 1 h 0 min',

@@ -88,7 +88,14 @@ function actualizarEstadoUI() {
   var acento = segs.length ? colorAcento() : '';
   function de(el, attr) { var k = el.getAttribute(attr); return Object.prototype.hasOwnProperty.call(m, k) ? m[k] : null; }
   todos('[data-valor]', function (el) { var d = de(el, 'data-valor'); if (d) { ponerTexto(el, d.valor); } });
-  todos('[data-barra]', function (el) { var d = de(el, 'data-barra'); if (d) { ponerEstilo(el, 'width', Math.round(numero(d.p)) + '%'); } });
+  todos('[data-barra]', function (el) {
+    var d = de(el, 'data-barra');
+    if (!d) { return; }
+    var p = Math.round(limitar(d.p));
+    ponerEstilo(el, 'transform', 'translateX(' + (p - 100) + '%)');
+    // El degradado se estira sobre lo que se ve, como cuando el relleno medía eso.
+    if (el.classList.contains('barra-degradado')) { ponerEstilo(el, 'backgroundSize', p + '% 100%'); }
+  });
   todos('[data-anillo]', function (el) {
     var d = de(el, 'data-anillo');
     if (d) { ponerEstilo(el, 'strokeDashoffset', String(264 - 264 * limitar(d.p) / 100)); }

@@ -70,7 +70,7 @@ function htmlEstado(w) {
       }
       s += '<div class="fila-degradada"><div class="fila-cab"><span class="met-nombre">' + METRICAS[m].nombre + '</span>' +
         '<span class="met-sub" data-sub="' + m + '">' + METRICAS[m].sub + '</span></div>' +
-        '<div class="barra-gruesa"><div class="barra-relleno" data-barra="' + m + '" style="background:linear-gradient(90deg, ' + DEGRADADOS[m] + ')"></div>' +
+        '<div class="barra-gruesa"><div class="barra-relleno barra-degradado" data-barra="' + m + '" style="background-image:linear-gradient(90deg, ' + DEGRADADOS[m] + ')"></div>' +
         '<div class="barra-gruesa-texto" data-valor="' + m + '">--</div></div></div>';
     });
     return s + '</div>';
