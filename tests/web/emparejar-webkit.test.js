@@ -37,9 +37,12 @@ it('WebKit: el QR de la configuración abre el panel emparejado; la misma direcc
   await s.executeScript('var sel = document.getElementById("emparejar-red"); for (var i = 0; i < sel.options.length; i++) {' +
     ' if (/^\\d/.test(sel.options[i].value)) { sel.value = sel.options[i].value; sel.dispatchEvent(new Event("change")); break; } }');
   // La página se abre desde el propio PC; la dirección del QR es otra del mismo equipo, así que el panel llega como una tableta.
-  const direccion = leerQR(Buffer.from(await s.takeScreenshot(), 'base64'));
-  const m = /^(http:\/\/[\d.]+:(\d+)\/)#([0-9a-f]{32})$/.exec(direccion);
-  assert.ok(m, direccion);
+  // El QR nuevo se dibuja tras el cambio: hasta entonces la captura aún trae el del nombre.
+  let direccion = '';
+  const m = await esperar(async () => {
+    direccion = leerQR(Buffer.from(await s.takeScreenshot(), 'base64'));
+    return /^(http:\/\/[\d.]+:(\d+)\/)#([0-9a-f]{32})$/.exec(direccion);
+  }, 10000, 'QR con la IP').catch(() => assert.fail(direccion));
   assert.equal(Number(m[2]), servidor.puerto);
   const raiz = m[1];
 
