@@ -50,6 +50,12 @@ constexpr int kEnvio = 64 * 1024;
 
 class Sesion;
 
+// Tipos fijos y no borrados: cada operación de una conexión pasa por su strand sin
+// copiar ni consultar un ejecutor genérico.
+using Hebra = asio::strand<asio::io_context::executor_type>;
+using SocketHebra = tcp::socket::rebind_executor<Hebra>::other;
+using Canal = beast::basic_stream<tcp, Hebra>;
+
 // Un cliente para el tope por dirección: la IPv4 entera (también mapeada en
 // IPv6) y la IPv6 por su /64, que quien tiene una tiene millones.
 using Clave = std::array<std::uint8_t, 16>;
@@ -251,7 +257,7 @@ class OyenteSesion : public Oyente {
 // Una conexión: leer, atender, escribir y vuelta a leer, todo en su strand.
 class Sesion : public std::enable_shared_from_this<Sesion> {
  public:
-  Sesion(tcp::socket s, tcp::endpoint remoto, const OpcionesServidor& op, const Manejador& h, const Bloquea& bloquea,
+  Sesion(SocketHebra s, tcp::endpoint remoto, const OpcionesServidor& op, const Manejador& h, const Bloquea& bloquea,
          const Previo& previo, asio::thread_pool& trabajadores, Registro& reg)
       : stream_(std::move(s)),
         buf_(op.maxCabecera + 65536),
@@ -516,7 +522,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
 
   using Cuerpo = http::span_body<const char>;
 
-  beast::tcp_stream stream_;
+  Canal stream_;
   beast::flat_buffer buf_;
   tcp::endpoint remoto_;
   std::optional<http::request_parser<CuerpoAcotado>> parser_;
@@ -559,7 +565,9 @@ void OyenteSesion::cerrar() {
   if (auto s = sesion_.lock()) s->cerrarLuego();
 }
 
-std::size_t hilosPorDefecto() { return std::max<std::size_t>(2, std::thread::hardware_concurrency()); }
+// La E/S no bloquea nunca: con la mitad de los núcleos sobra, y cada hilo de más
+// en un PC de dos núcleos solo añade relevos entre hilos a cada petición.
+std::size_t hilosPorDefecto() { return std::max<std::size_t>(1, std::thread::hardware_concurrency() / 2); }
 
 }  // namespace
 
@@ -574,7 +582,7 @@ struct Servidor::Impl {
   std::size_t tope = 0;
   asio::io_context ioc;
   asio::executor_work_guard<asio::io_context::executor_type> trabajo{ioc.get_executor()};
-  asio::strand<asio::io_context::executor_type> hebra{asio::make_strand(ioc)};
+  Hebra hebra{asio::make_strand(ioc)};
   tcp::acceptor aceptor{hebra};
   asio::steady_timer pausa{hebra};
   asio::steady_timer memoria{hebra};
@@ -594,7 +602,7 @@ struct Servidor::Impl {
 
   void aceptar() {
     if (parado) return;
-    aceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket s) {
+    aceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, SocketHebra s) {
       if (parado) return;
       if (ec) return alFallarAceptar(ec);
       fallosSeguidos = 0;
@@ -608,7 +616,7 @@ struct Servidor::Impl {
   // manejador, el cliente nuevo espera a otra vez. Un cliente con todas sus conexiones hace sitio
   // cerrando la más ociosa de las suyas: así no echa a nadie más y, si es
   // alguien legítimo tras un vecino del mismo /64, entra igual.
-  void admitir(tcp::socket s) {
+  void admitir(SocketHebra s) {
     beast::error_code ec;
     tcp::endpoint remoto = s.remote_endpoint(ec);
     if (ec) return;
