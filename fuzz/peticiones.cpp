@@ -22,9 +22,10 @@ zv::Peticion post(std::string ruta, std::string cuerpo) {
 // Toda respuesta es JSON con su salto final; un error trae su código.
 zv::Json respuestaValida(const zv::Respuesta& r) {
   EXIGIR(r.cabecera("Content-Type") == "application/json; charset=utf-8");
-  EXIGIR(!r.cuerpo.empty() && r.cuerpo.back() == '\n');
-  EXIGIR(fuzz::esJson(r.cuerpo));
-  zv::Json j = zv::Json::parse(r.cuerpo);
+  std::string cuerpo(r.bytes());
+  EXIGIR(!cuerpo.empty() && cuerpo.back() == '\n');
+  EXIGIR(fuzz::esJson(cuerpo));
+  zv::Json j = zv::Json::parse(cuerpo);
   EXIGIR(j.is_object());
   if (r.estado != 200) EXIGIR(j.contains("error") && j["error"].is_string());
   return j;
@@ -56,7 +57,7 @@ void guardar(const std::string& cuerpo) {
   get.metodo = "GET";
   zv::Respuesta leida = zv::obtenerConfig(get);
   respuestaValida(leida);
-  auto deVuelta = zv::textoAConfig(leida.cuerpo);
+  auto deVuelta = zv::textoAConfig(leida.bytes());
   EXIGIR(deVuelta.ok());
   std::string a, b;
   EXIGIR(zv::escribirJson(zv::configAJson(deVuelta.valor), a));

@@ -82,11 +82,11 @@ void EnVivo::correr() {
 
 std::shared_ptr<EnVivo> arrancarEnVivo() {
   auto v = std::make_shared<EnVivo>(
-      FuentesVivo{[] { return panel({}).cuerpo; }, [] { return estado({}).cuerpo; }, autorizado});
+      FuentesVivo{[] { return std::string(panel({}).bytes()); }, [] { return estado({}).cuerpo; }, autorizado});
   // Los avisos pueden llegar desde hilos que viven más que el programa en marcha.
   std::weak_ptr<EnVivo> w = v;
   alInstalarConfig([w] {
-    if (auto e = w.lock()) e->publicar("panel", panel({}).cuerpo);
+    if (auto e = w.lock()) e->publicar("panel", std::string(panel({}).bytes()));
   });
   alGuardarClima([w](const Json& c) {
     std::string t;

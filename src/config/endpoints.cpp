@@ -68,9 +68,15 @@ void ponerTrasGuardar(std::vector<TrasGuardar> pasos) {
 
 Json configPublica() { return publicaDe(copiaConfig()); }
 
-Respuesta panel(const Peticion&) { return jsonTexto(200, cuerposAlDia()->panel); }
+Respuesta panel(const Peticion&) {
+  auto c = cuerposAlDia();
+  return jsonCompartido(200, c, c->panel);
+}
 
-Respuesta obtenerConfig(const Peticion&) { return jsonTexto(200, cuerposAlDia()->config); }
+Respuesta obtenerConfig(const Peticion&) {
+  auto c = cuerposAlDia();
+  return jsonCompartido(200, c, c->config);
+}
 
 Respuesta guardarConfigHandler(const Peticion& r) {
   auto leido = textoAConfig(hastaLimite(r.cuerpo, kLimiteAjustes));

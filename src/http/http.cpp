@@ -65,6 +65,13 @@ Respuesta jsonTexto(int codigo, std::string texto) {
   return r;
 }
 
+Respuesta jsonCompartido(int codigo, std::shared_ptr<const void> dueno, std::string_view texto) {
+  Respuesta r = jsonTexto(codigo, {});
+  r.fijo = texto;
+  r.dueno = std::move(dueno);
+  return r;
+}
+
 Respuesta jsonResp(int codigo, const Json& v) {
   std::string texto;
   if (!escribirJson(v, texto)) texto = "{}";  // un número no finito no llega nunca a una respuesta

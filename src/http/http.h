@@ -50,6 +50,8 @@ struct Respuesta {
   // Bytes que viven lo que el programa (los archivos metidos en él): se envían
   // sin copiarlos. Si no está vacío, manda sobre `cuerpo`.
   std::string_view fijo;
+  // Si está, mantiene vivos los bytes de `fijo` mientras se envían.
+  std::shared_ptr<const void> dueno;
   // Si está: tras la cabecera la respuesta queda abierta (text/event-stream) y el
   // servidor da a esta función el oyente de la conexión.
   std::function<void(std::shared_ptr<Oyente>)> flujo;
@@ -72,6 +74,8 @@ struct Previa {
 Respuesta jsonResp(int codigo, const Json& v);
 // Lo mismo con el JSON ya escrito por escribirJson, salto final incluido.
 Respuesta jsonTexto(int codigo, std::string texto);
+// Lo mismo con un texto que comparten muchas respuestas: se envía sin copiarlo.
+Respuesta jsonCompartido(int codigo, std::shared_ptr<const void> dueno, std::string_view texto);
 // {"error": codigo} o {"error": codigo, "mensaje": mensaje} si hay mensaje.
 Respuesta errorResp(int estado, std::string_view codigo, std::string_view mensaje = {});
 

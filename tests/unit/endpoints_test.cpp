@@ -14,7 +14,7 @@ namespace {
 
 std::string registroActual(std::function<void(Json&)> cambiar = nullptr) {
   Json j;
-  EXPECT_TRUE(prueba::leerJsonEn(obtenerConfig(Peticion{}).cuerpo, j));
+  EXPECT_TRUE(prueba::leerJsonEn(std::string(obtenerConfig(Peticion{}).bytes()), j));
   if (cambiar) cambiar(j);
   std::string s;
   EXPECT_TRUE(escribirJson(j, s));
@@ -23,7 +23,7 @@ std::string registroActual(std::function<void(Json&)> cambiar = nullptr) {
 
 Json cuerpo(const Respuesta& r) {
   Json j;
-  EXPECT_TRUE(prueba::leerJsonEn(r.cuerpo, j)) << r.cuerpo;
+  EXPECT_TRUE(prueba::leerJsonEn(std::string(r.bytes()), j)) << r.bytes();
   return j;
 }
 
@@ -34,16 +34,18 @@ TEST(Panel, DoceClavesYNadaSecreto) {
   prueba::estadoLimpio(dir);
   auto r = panel(Peticion{});
   EXPECT_EQ(r.estado, 200);
-  EXPECT_EQ(r.cuerpo.rfind(R"({"acento":"","barra_lateral":false,"ciudad":"San Antonio de Prado","columnas":16,"filas":11,"fondo_imagen":"","mantener_pantalla":true,"orientacion":"","tema":"zunel","titulo":"ZUNEL VIZI","version":"0.12.2","widgets":[{"id":"hora-clima",)", 0), 0u) << r.cuerpo.substr(0, 300);
-  for (const char* k : {"\"pin\"", "\"puerto\"", "\"lat\"", "\"lon\""}) EXPECT_EQ(r.cuerpo.find(k), std::string::npos) << k;
+  std::string cuerpo(r.bytes());
+  EXPECT_EQ(cuerpo.rfind(R"({"acento":"","barra_lateral":false,"ciudad":"San Antonio de Prado","columnas":16,"filas":11,"fondo_imagen":"","mantener_pantalla":true,"orientacion":"","tema":"zunel","titulo":"ZUNEL VIZI","version":"0.12.2","widgets":[{"id":"hora-clima",)", 0), 0u) << cuerpo.substr(0, 300);
+  for (const char* k : {"\"pin\"", "\"puerto\"", "\"lat\"", "\"lon\""}) EXPECT_EQ(cuerpo.find(k), std::string::npos) << k;
 }
 
 TEST(ObtenerConfig, RegistroDeFabrica) {
   CarpetaTemporal dir;
   prueba::estadoLimpio(dir);
   auto r = obtenerConfig(Peticion{});
-  EXPECT_EQ(r.cuerpo.rfind(R"({"puerto":8765,"pin":"","titulo":"ZUNEL VIZI","tema":"zunel","barra_lateral":false,"mantener_pantalla":true,"abrir_al_iniciar":false,"columnas":16,"filas":11,"ciudad":"San Antonio de Prado","lat":6.1847,"lon":-75.6573,"widgets":[)", 0), 0u) << r.cuerpo.substr(0, 200);
-  EXPECT_EQ(r.cuerpo.back(), '\n');
+  std::string cuerpo(r.bytes());
+  EXPECT_EQ(cuerpo.rfind(R"({"puerto":8765,"pin":"","titulo":"ZUNEL VIZI","tema":"zunel","barra_lateral":false,"mantener_pantalla":true,"abrir_al_iniciar":false,"columnas":16,"filas":11,"ciudad":"San Antonio de Prado","lat":6.1847,"lon":-75.6573,"widgets":[)", 0), 0u) << cuerpo.substr(0, 200);
+  EXPECT_EQ(cuerpo.back(), '\n');
 }
 
 TEST(GuardarConfig, AvisosSegunLoQueCambia) {
