@@ -12,7 +12,12 @@ namespace {
 
 std::string_view bytesDe(const unsigned char* d, std::size_t n) { return {reinterpret_cast<const char*>(d), n}; }
 
-std::string entreComillas(std::string_view etiqueta) { return "\"" + std::string(etiqueta) + "\""; }
+std::string entreComillas(std::string_view etiqueta) {
+  std::string r;
+  r.reserve(etiqueta.size() + 2);
+  r.append(1, '"').append(etiqueta).append(1, '"');
+  return r;
+}
 
 // La etiqueta de la versión comprimida: otros bytes, otra etiqueta fuerte.
 std::string etiquetaGzip(std::string_view etiqueta) { return std::string(etiqueta) + "-gz"; }
