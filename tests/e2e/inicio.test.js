@@ -90,6 +90,8 @@ test('la entrada de autostart sigue al ajuste y su Exec arranca el programa en s
   const b = carpetaConPrograma(raiz, 'movido', { puerto, abrir_al_iniciar: true });
   const movido = await arrancarServidor({ dir: b.dir, puerto, binario: b.programa, entorno });
   t.after(() => movido.cerrar());
+  // El puerto escucha antes de que el programa revise la entrada; la primera respuesta llega después.
+  await peticion(puerto, 'GET', '/api/quien');
   assert.ok(fs.readFileSync(entrada, 'utf8').includes('\nExec="' + b.dir + '/zunel-vizi" --segundo-plano\n'));
   await movido.cerrar();
   // La que ya apunta bien no se reescribe.
@@ -97,6 +99,7 @@ test('la entrada de autostart sigue al ajuste y su Exec arranca el programa en s
   fs.utimesSync(entrada, antigua, antigua);
   const otraVez = await arrancarServidor({ dir: b.dir, puerto, binario: b.programa, entorno });
   t.after(() => otraVez.cerrar());
+  await peticion(puerto, 'GET', '/api/quien');
   assert.strictEqual(fs.statSync(entrada).mtimeMs, antigua.getTime());
 
   // Sin poder escribirla, el guardado vale igual y lo dice en sus avisos.
