@@ -143,6 +143,8 @@ test('NOMBRE.local en la red de la tableta, con el programa real', async (t) => 
     const despedida = mdns.registrosDe(oido, local.pc.ip, 'salon-2.local', 'A');
     assert.ok(despedida.length > 0 && despedida.every((r) => r.vida === 0), 'despedida con vida 0: ' + JSON.stringify(despedida));
     assert.equal(await esperar(() => mdns.resolver(tab, 'cocina.local'), 5000, 'cocina.local'), local.pc.ip);
+    // Pasado el segundo de silencio tras la respuesta anterior, para que el null diga algo.
+    await new Promise((r) => setTimeout(r, 1100));
     assert.equal(await mdns.resolver(tab, 'salon-2.local'), null);
     assert.equal(JSON.parse(fs.readFileSync(path.join(servidor.dir, 'config.json'), 'utf8')).nombre_red, 'cocina');
     await pc.waitForFunction(() => /^http:\/\/cocina\.local:\d+$/.test(document.getElementById('g-nombre-red-direccion').textContent));
@@ -157,8 +159,8 @@ test('NOMBRE.local en la red de la tableta, con el programa real', async (t) => 
 
   const perfil = fs.mkdtempSync(path.join(carpeta, 'perfil-'));
   const abrirTableta = async () => {
-    const ip = await mdns.resolver(tab, 'cocina.local');
-    assert.ok(ip, 'el resolvedor de la prueba encuentra cocina.local');
+    // Justo tras otra consulta el PC calla un segundo por multicast: como un resolvedor de verdad, se repite.
+    const ip = await esperar(() => mdns.resolver(tab, 'cocina.local'), 5000, 'el resolvedor de la prueba encuentra cocina.local');
     return chromiumEnTableta(local.tableta, carpeta, { perfil, args: ['--host-resolver-rules=MAP cocina.local ' + ip] });
   };
 
