@@ -19,18 +19,28 @@ function ponerEscena(estilo) {
   });
 }
 
+/* El calendario cambia de alto con el mes, y con él lo que cada letra tiene detrás: uno de cinco semanas y uno de seis. */
+const FECHAS = { 'marzo de 2026': '2026-03-10T10:24:36Z', 'enero de 2027': '2027-01-01T19:18:00Z' };
+
 describe('contraste: 4,5 a 1, o 3 a 1 el texto grande, contra los píxeles de detrás', () => {
-  it('cada piel con el panel de fábrica y cada escena', async () => {
+  it('cada piel con el panel de fábrica y cada escena, en un mes de cinco semanas y en uno de seis', async () => {
     const fallos = [];
     const casos = PIELES.map((piel) => ['piel ' + piel, () => cambiarConfig(e.servidor, (c) => { c.tema = piel; delete c.widgets; })])
       .concat(ESTILOS_ESCENA.map((e) => ['escena ' + e, () => ponerEscena(e)]));
     for (const [nombre, preparar] of casos) {
       await preparar();
-      const p = await abrirPanel(e.nav, e.servidor.url, { antes: (pg) => responder(pg, '/api/clima', { cuerpo: CLIMA }) });
-      const medidas = await medirContraste(p);
-      assert.ok(medidas.length >= 20, nombre + ': se midieron ' + medidas.length + ' textos');
-      fallos.push(...bajos(medidas).map((b) => nombre + ': ' + b));
-      await p.close();
+      for (const [mes, fecha] of Object.entries(FECHAS)) {
+        const p = await abrirPanel(e.nav, e.servidor.url, {
+          antes: async (pg) => {
+            await pg.clock.setFixedTime(new Date(fecha));
+            await responder(pg, '/api/clima', { cuerpo: CLIMA });
+          }
+        });
+        const medidas = await medirContraste(p);
+        assert.ok(medidas.length >= 20, nombre + ', ' + mes + ': se midieron ' + medidas.length + ' textos');
+        fallos.push(...bajos(medidas).map((b) => nombre + ', ' + mes + ': ' + b));
+        await p.close();
+      }
     }
     assert.deepEqual(fallos, []);
   });
