@@ -21,11 +21,11 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
 #include "http/peticion_beast.h"
+#include "http/trabajadores.h"
 #include "sistema/sistema.h"
 
 namespace zv {
@@ -258,7 +258,7 @@ class OyenteSesion : public Oyente {
 class Sesion : public std::enable_shared_from_this<Sesion> {
  public:
   Sesion(SocketHebra s, tcp::endpoint remoto, const OpcionesServidor& op, const Manejador& h, const Bloquea& bloquea,
-         const Previo& previo, asio::thread_pool& trabajadores, Registro& reg)
+         const Previo& previo, Trabajadores& trabajadores, Registro& reg)
       : stream_(std::move(s)),
         buf_(op.maxCabecera + 65536),
         remoto_(remoto),
@@ -359,7 +359,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     } catch (...) {
     }
     if (aparte) {
-      asio::post(trabajadores_, [self = shared_from_this(), p = std::move(p)] {
+      bool encargado = trabajadores_.encargar([self = shared_from_this(), p = std::move(p)] {
         try {
           Respuesta r = atenderSinExcepciones(self->h_, p);
           asio::post(self->stream_.get_executor(),
@@ -368,6 +368,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
           // Sin memoria ni para responder: al soltar `self` la conexión se cierra.
         }
       });
+      if (!encargado) escribir(errorResp(503, "ocupado", "El PC no puede atender ahora; inténtalo de nuevo."), true);
       return;
     }
     escribir(atenderSinExcepciones(h_, p));
@@ -540,7 +541,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   const Manejador& h_;
   const Bloquea& bloquea_;
   const Previo& previo_;
-  asio::thread_pool& trabajadores_;
+  Trabajadores& trabajadores_;
   Registro& reg_;
   Puesto puesto_;
 };
@@ -589,7 +590,7 @@ struct Servidor::Impl {
   std::size_t pico = 0;  // conexiones abiertas a la vez desde la última devolución de memoria
   int fallosSeguidos = 0;
   std::atomic<bool> parado{false};
-  asio::thread_pool trabajadores;
+  Trabajadores trabajadores;
 
   explicit Impl(OpcionesServidor o)
       : op(o), ioc(static_cast<int>(o.hilos ? o.hilos : hilosPorDefecto())), trabajadores(o.trabajadores) {}
@@ -672,7 +673,7 @@ struct Servidor::Impl {
       std::size_t ahora = reg.abiertas;
       if (pico >= kAvalancha && ahora <= pico / 4) {
         pico = ahora;
-        asio::post(trabajadores, [] { devolverMemoria(); });
+        trabajadores.encargar([] { devolverMemoria(); });
       }
       vigilarMemoria();
     });

@@ -164,7 +164,9 @@ test('volumen por `pactl subscribe` de mentira, muchos flujos con una lectura po
   }
   flujos.push(...muchos);
   await esperar(() => muchos.every((m) => m.de('estado').length >= 1), 30000, 'todos reciben el estado');
-  assert.strictEqual(await hilosQuietos(servidor.proceso.pid), hilosAntes, 'hilos con ' + n + ' flujos');
+  // Menos puede haber: un trabajador sin nada que hacer se va.
+  const hilosDespues = await hilosQuietos(servidor.proceso.pid);
+  assert.ok(hilosDespues <= hilosAntes, 'hilos con ' + n + ' flujos: ' + hilosDespues + ', antes ' + hilosAntes);
   const inicio = Date.now();
   const lecturasAntes = s.lecturas();
   const r = await peticion(servidor.puerto, 'GET', '/api/panel');
