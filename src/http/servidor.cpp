@@ -9,7 +9,6 @@
 #include <list>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -212,6 +211,35 @@ struct Registro {
   }
 };
 
+// Sin cuerpo por norma: la respuesta lleva solo su cabecera.
+bool sinCuerpo(int estado) { return (estado >= 100 && estado < 200) || estado == 204 || estado == 304; }
+
+bool valeEnCabecera(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+
+// La cabecera de una respuesta, escrita de una vez; el cuerpo sale detrás tal cual.
+// `largo` vacío: sin Content-Length (un flujo, que dura hasta cerrarse).
+std::string cabeceraRespuesta(int estado, unsigned version, const Cabeceras& cabeceras, std::optional<std::size_t> largo,
+                              bool seguir) {
+  std::string r;
+  r.reserve(256);
+  r.append(version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ").append(std::to_string(estado)).append(1, ' ');
+  auto razon = http::obsolete_reason(static_cast<http::status>(estado));
+  r.append(razon.data(), razon.size()).append("\r\n");
+  for (const auto& [k, v] : cabeceras) {
+    // Lo que parte una línea partiría la respuesta: esa cabecera no sale.
+    if (k.empty() || !valeEnCabecera(k) || !valeEnCabecera(v)) continue;
+    if (igualesSinMayusculas(k, "Content-Length") || igualesSinMayusculas(k, "Transfer-Encoding") ||
+        igualesSinMayusculas(k, "Connection"))
+      continue;
+    r.append(k).append(": ").append(v).append("\r\n");
+  }
+  if (largo && !sinCuerpo(estado)) r.append("Content-Length: ").append(std::to_string(*largo)).append("\r\n");
+  if (version == 10 && seguir) r.append("Connection: keep-alive\r\n");
+  if (version != 10 && !seguir) r.append("Connection: close\r\n");
+  r.append("\r\n");
+  return r;
+}
+
 Respuesta atenderSinExcepciones(const Manejador& h, const Peticion& p) {
   try {
     return h(p);
@@ -381,18 +409,17 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     if (r.flujo && !cerrarTras) return empezarFlujo(std::move(r));
     resp_ = std::move(r);
     bool cabecera = parser_ && parser_->is_header_done();
+    std::string_view cuerpo = resp_.bytes();
+    if (sinCuerpo(resp_.estado) && !cuerpo.empty()) return cerrar();
+    seguir_ = cabecera && parser_->get().keep_alive() && !cerrarTras;
     try {
-      res_.emplace(static_cast<http::status>(resp_.estado), cabecera ? parser_->get().version() : 11);
-      for (auto& [k, v] : resp_.cabeceras) res_->insert(k, v);
-      std::string_view bytes = resp_.bytes();
-      res_->body() = {bytes.data(), bytes.size()};
-      res_->keep_alive(cabecera && parser_->get().keep_alive() && !cerrarTras);
-      res_->prepare_payload();  // lanza con un cuerpo en un 204 o un 304
+      cabecera_ = cabeceraRespuesta(resp_.estado, cabecera ? parser_->get().version() : 11, resp_.cabeceras,
+                                    cuerpo.size(), seguir_);
     } catch (...) {
       return cerrar();
     }
-    if (cabecera && parser_->get().method() == http::verb::head) res_->body() = {};  // la longitud queda en la cabecera
-    serializador_.emplace(*res_);
+    if (cabecera && parser_->get().method() == http::verb::head) cuerpo = {};  // la longitud queda en la cabecera
+    trozos_ = {asio::const_buffer(cabecera_.data(), cabecera_.size()), asio::const_buffer(cuerpo.data(), cuerpo.size())};
     finEscritura_ = Reloj::now() + op_.escritura;
     reg_.cambiar(puesto_, Fase::escribiendo);
     escribirPaso();
@@ -402,22 +429,23 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(finEscritura_ - Reloj::now());
     if (resto <= 0ms) return cerrar();
     stream_.expires_after(std::min(op_.sinAvance, resto));
-    http::async_write_some(stream_, *serializador_, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+    stream_.async_write_some(trozos_, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
       self->alEscribir(ec, n);
     });
   }
 
   void alEscribir(beast::error_code ec, std::size_t n) {
     if (ec) return cerrar();
-    if (!serializador_->is_done()) {
+    std::size_t deCabecera = std::min(n, trozos_[0].size());
+    trozos_[0] += deCabecera;
+    trozos_[1] += n - deCabecera;
+    if (trozos_[0].size() || trozos_[1].size()) {
       if (n) reg_.avance(puesto_);
       return escribirPaso();
     }
-    bool seguir = res_->keep_alive();
-    serializador_.reset();
-    res_.reset();
+    cabecera_.clear();
     resp_ = {};
-    if (seguir) leer();
+    if (seguir_) leer();
     else terminar();
   }
 
@@ -426,12 +454,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   void empezarFlujo(Respuesta&& r) {
     std::string cabecera;
     try {
-      http::response<http::empty_body> res(static_cast<http::status>(r.estado), parser_->get().version());
-      for (auto& [k, v] : r.cabeceras) res.insert(k, v);
-      res.keep_alive(false);
-      std::ostringstream o;
-      o << res.base();
-      cabecera = o.str();
+      cabecera = cabeceraRespuesta(r.estado, parser_->get().version(), r.cabeceras, std::nullopt, false);
     } catch (...) {
       return cerrar();
     }
@@ -521,8 +544,6 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     stream_.close();
   }
 
-  using Cuerpo = http::span_body<const char>;
-
   Canal stream_;
   beast::flat_buffer buf_;
   tcp::endpoint remoto_;
@@ -530,8 +551,9 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   Peticion pet_;  // las cabeceras, mientras se lee el cuerpo
   std::optional<http::response<http::empty_body>> continuar_;
   Respuesta resp_;  // dueña de los bytes que se envían
-  std::optional<http::response<Cuerpo>> res_;
-  std::optional<http::response_serializer<Cuerpo>> serializador_;
+  std::string cabecera_;
+  std::array<asio::const_buffer, 2> trozos_;  // lo que falta de la cabecera y del cuerpo
+  bool seguir_ = false;                         // tras la respuesta, otra petición por la misma conexión
   Reloj::time_point finEscritura_;
   bool cerrada_ = false;
   std::shared_ptr<OyenteSesion> oyente_;  // solo en flujo
