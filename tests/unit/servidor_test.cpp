@@ -1004,3 +1004,68 @@ TEST(Servidor, UnFlujoQueNoLeeSeCierraYLosDemasRecibenTodo) {
   EXPECT_EQ(d.oyentes(), 1u) << "el que no lee sale";
   EXPECT_TRUE(quieto.cierra(5s));
 }
+
+namespace {
+
+// Todo lo que el servidor manda por una conexión hasta que la cierra o pasa el plazo.
+std::string respuestaCruda(unsigned short puerto, const std::string& peticion) {
+  asio::io_context ioc;
+  tcp::socket c(ioc);
+  c.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), puerto));
+  asio::write(c, asio::buffer(peticion));
+  timeval plazo{1, 0};
+  ::setsockopt(c.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &plazo, sizeof plazo);
+  // recv y no read_some: Asio espera por su cuenta y no haría caso del plazo del socket.
+  std::string todo;
+  char b[4096];
+  for (ssize_t n; (n = ::recv(c.native_handle(), b, sizeof b, 0)) > 0;) todo.append(b, static_cast<std::size_t>(n));
+  return todo;
+}
+
+}  // namespace
+
+TEST(Servidor, LaCabeceraDeLaRespuestaSegunVersionMetodoYEstado) {
+  Servidor s;
+  ASSERT_EQ(s.escuchar(0), std::nullopt);
+  std::thread hilo([&] {
+    s.servir([](const Peticion& r) {
+      if (r.ruta == "/igual") {
+        Respuesta x;
+        x.estado = 304;
+        x.poner("ETag", "\"e\"");
+        return x;
+      }
+      Respuesta x = jsonResp(200, mapa({{"ok", true}}));
+      // Un valor con un salto de línea partiría la respuesta en dos: no sale.
+      x.poner("X-Mala", "a\r\nX-Inyectada: 1");
+      x.poner("X-Buena", "b");
+      return x;
+    });
+  });
+  const std::string cuerpo = "{\"ok\":true}\n";
+  struct Caso {
+    std::string peticion, inicio;
+    std::vector<std::string> con, sin;
+    bool conCuerpo;
+  } casos[] = {
+      {"GET / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", "HTTP/1.1 200 OK\r\n",
+       {"Content-Length: 12\r\n", "Connection: close\r\n", "X-Buena: b\r\n"}, {"X-Mala", "X-Inyectada"}, true},
+      {"GET / HTTP/1.0\r\nHost: a\r\n\r\n", "HTTP/1.0 200 OK\r\n", {"Content-Length: 12\r\n"}, {"Connection:"}, true},
+      {"HEAD / HTTP/1.0\r\nHost: a\r\nConnection: keep-alive\r\n\r\n", "HTTP/1.0 200 OK\r\n",
+       {"Content-Length: 12\r\n", "Connection: keep-alive\r\n"}, {}, false},
+      {"GET /igual HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", "HTTP/1.1 304 Not Modified\r\n",
+       {"ETag: \"e\"\r\n"}, {"Content-Length"}, false},
+  };
+  for (const auto& c : casos) {
+    std::string r = respuestaCruda(s.puerto(), c.peticion);
+    EXPECT_EQ(r.rfind(c.inicio, 0), 0u) << c.peticion << r;
+    auto fin = r.find("\r\n\r\n");
+    ASSERT_NE(fin, std::string::npos) << r;
+    std::string cabecera = r.substr(0, fin + 2);
+    for (const auto& x : c.con) EXPECT_NE(cabecera.find(x), std::string::npos) << x << " en\n" << cabecera;
+    for (const auto& x : c.sin) EXPECT_EQ(cabecera.find(x), std::string::npos) << x << " en\n" << cabecera;
+    EXPECT_EQ(r.substr(fin + 4), c.conCuerpo ? cuerpo : "") << c.peticion;
+  }
+  s.parar();
+  hilo.join();
+}
