@@ -299,6 +299,8 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     ++reg_.abiertas;
     beast::error_code ec;
     stream_.socket().set_option(asio::socket_base::send_buffer_size(kEnvio), ec);
+    // Las escrituras directas vuelven en vez de esperar si el búfer está lleno.
+    stream_.socket().non_blocking(true, ec);
   }
   ~Sesion() {
     if (oyente_) {
@@ -420,9 +422,29 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     }
     if (cabecera && parser_->get().method() == http::verb::head) cuerpo = {};  // la longitud queda en la cabecera
     trozos_ = {asio::const_buffer(cabecera_.data(), cabecera_.size()), asio::const_buffer(cuerpo.data(), cuerpo.size())};
+    // Casi siempre cabe entera en el búfer del sistema: sale ya, sin esperar turno ni armar plazos.
+    beast::error_code ec;
+    std::size_t n = stream_.socket().write_some(trozos_, ec);
+    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) return cerrar();
+    if (consumir(ec ? 0 : n)) return acabarRespuesta();
     finEscritura_ = Reloj::now() + op_.escritura;
     reg_.cambiar(puesto_, Fase::escribiendo);
     escribirPaso();
+  }
+
+  // Quita lo ya enviado; verdadero si no queda nada.
+  bool consumir(std::size_t n) {
+    std::size_t deCabecera = std::min(n, trozos_[0].size());
+    trozos_[0] += deCabecera;
+    trozos_[1] += n - deCabecera;
+    return !trozos_[0].size() && !trozos_[1].size();
+  }
+
+  void acabarRespuesta() {
+    cabecera_.clear();
+    resp_ = {};
+    if (seguir_) leer();
+    else terminar();
   }
 
   void escribirPaso() {
@@ -436,17 +458,9 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
 
   void alEscribir(beast::error_code ec, std::size_t n) {
     if (ec) return cerrar();
-    std::size_t deCabecera = std::min(n, trozos_[0].size());
-    trozos_[0] += deCabecera;
-    trozos_[1] += n - deCabecera;
-    if (trozos_[0].size() || trozos_[1].size()) {
-      if (n) reg_.avance(puesto_);
-      return escribirPaso();
-    }
-    cabecera_.clear();
-    resp_ = {};
-    if (seguir_) leer();
-    else terminar();
+    if (consumir(n)) return acabarRespuesta();
+    if (n) reg_.avance(puesto_);
+    escribirPaso();
   }
 
   // Un flujo de eventos: la cabecera, sin largo, y la conexión queda abierta hasta
@@ -588,9 +602,9 @@ void OyenteSesion::cerrar() {
   if (auto s = sesion_.lock()) s->cerrarLuego();
 }
 
-// La E/S no bloquea nunca: con la mitad de los núcleos sobra, y cada hilo de más
-// en un PC de dos núcleos solo añade relevos entre hilos a cada petición.
-std::size_t hilosPorDefecto() { return std::max<std::size_t>(1, std::thread::hardware_concurrency() / 2); }
+// La E/S no bloquea nunca: la mitad de los núcleos y nunca más de dos. Cada hilo de
+// más se disputa el mismo planificador y gasta más CPU por petición de la que añade.
+std::size_t hilosPorDefecto() { return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 2); }
 
 }  // namespace
 

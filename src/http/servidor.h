@@ -19,7 +19,7 @@ struct OpcionesServidor {
   std::chrono::milliseconds sinAvance{10000};  // una respuesta que nadie lee se cierra
   std::size_t maxCabecera = 16 * 1024;
   std::size_t maxCuerpo = 2 * 1024 * 1024;  // lo que se guarda; los manejadores leen menos
-  std::size_t hilos = 0;                     // 0: la mitad de los núcleos, al menos uno
+  std::size_t hilos = 0;                     // 0: la mitad de los núcleos, de uno a dos
   std::size_t trabajadores = 16;
   std::size_t maxConexiones = 0;  // 0: según el límite de descriptores del proceso
   std::size_t porDireccion = 64;  // por cliente (IPv6: por su /64); el bucle local no cuenta; 0: sin tope
