@@ -629,7 +629,10 @@ struct Servidor::Impl {
   Trabajadores trabajadores;
 
   explicit Impl(OpcionesServidor o)
-      : op(o), ioc(static_cast<int>(o.hilos ? o.hilos : hilosPorDefecto())), trabajadores(o.trabajadores) {}
+      : op(o), ioc(static_cast<int>(o.hilos ? o.hilos : hilosPorDefecto())), trabajadores(o.trabajadores) {
+    // El servidor nace antes que los demás hilos del programa, que aún no tienen montón.
+    prepararMontones(o.hilos ? o.hilos : hilosPorDefecto());
+  }
 
   // Con reg.mu tomado: sale de las listas; quien llama la cierra al soltar el candado.
   std::shared_ptr<Sesion> desalojar(Puesto& p) {

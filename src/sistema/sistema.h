@@ -26,6 +26,9 @@ std::string fechaHoraLocal();
 // Devuelve al sistema la memoria libre que el montón del proceso aún retiene
 // (tras una avalancha de conexiones). Puede tardar: no desde un hilo de E/S.
 void devolverMemoria();
+// Al arrancar: un montón por hilo de E/S y no uno por hilo. Los hilos que casi no
+// piden memoria comparten, y cada montón que no nace es memoria que no se ensucia.
+void prepararMontones(std::size_t hilosES);
 
 // --- Archivos ---
 enum class Lectura { ok, noExiste, error };

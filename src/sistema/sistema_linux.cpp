@@ -18,6 +18,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -247,6 +249,8 @@ std::size_t subirLimiteDescriptores() {
 }
 
 void devolverMemoria() { ::malloc_trim(0); }
+
+void prepararMontones(std::size_t hilosES) { ::mallopt(M_ARENA_MAX, static_cast<int>(std::max<std::size_t>(1, hilosES))); }
 
 void prepararSocketEscucha(std::intptr_t socketNativo) {
   // En Linux SO_REUSEADDR no deja a dos programas escuchar en el mismo puerto;

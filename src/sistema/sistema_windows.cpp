@@ -291,6 +291,9 @@ void devolverMemoria() {
   for (DWORD i = 0; i < n && i < 64; ++i) ::HeapCompact(montones[i], 0);
 }
 
+// El montón de Windows no crea uno por hilo: nada que limitar.
+void prepararMontones(std::size_t) {}
+
 void prepararSocketEscucha(std::intptr_t socketNativo) {
   // Sin esto Windows dejaría a una segunda copia enlazar el mismo puerto.
   BOOL uno = TRUE;
