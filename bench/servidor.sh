@@ -13,6 +13,8 @@ echo "{\"puerto\":$puerto}" > "$dir/config.json"
 
 escucha() { (exec 3<>/dev/tcp/127.0.0.1/$puerto) 2>/dev/null; }
 rss() { awk '/VmRSS/{print $2" KiB"}' /proc/$1/status; }
+# Tics de CPU (usuario y sistema) que lleva gastados el proceso, con todos sus hilos.
+cpu() { awk '{print $14 + $15}' /proc/$1/stat; }
 
 # Arranque: del exec a la primera conexión aceptada, 20 veces.
 tiempos=()
@@ -32,11 +34,17 @@ curl -s -o /dev/null "http://127.0.0.1:$puerto/api/panel"
 echo "memoria en reposo: $(rss $pid)"
 for c in 1 50; do
   echo "--- wrk GET /api/panel, $c conexiones, ${dur}s"
-  wrk -t$(( c < 2 ? 1 : 2 )) -c$c -d${dur}s --latency "http://127.0.0.1:$puerto/api/panel" &
+  antes=$(cpu $pid)
+  wrk -t$(( c < 2 ? 1 : 2 )) -c$c -d${dur}s --latency "http://127.0.0.1:$puerto/api/panel" >"$dir/wrk" &
   w=$!
   sleep $(( dur / 2 ))
   echo "memoria bajo carga ($c conexiones): $(rss $pid)"
   wait $w
+  cat "$dir/wrk"
+  # Lo que cuesta cada petición al PC, se reparta en los hilos que se reparta: más hilos no la abaratan.
+  tics=$(( $(cpu $pid) - antes ))
+  peticiones=$(grep -oE '^ +[0-9]+ requests' "$dir/wrk" | grep -oE '[0-9]+')
+  echo "peticiones por segundo de CPU del servidor: $(( peticiones * $(getconf CLK_TCK) / (tics > 0 ? tics : 1) ))"
 done
 sleep 1
 echo "memoria tras la carga: $(rss $pid)"
