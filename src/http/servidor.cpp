@@ -606,6 +606,11 @@ void OyenteSesion::cerrar() {
 // más se disputa el mismo planificador y gasta más CPU por petición de la que añade.
 std::size_t hilosPorDefecto() { return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 2); }
 
+OpcionesServidor conHilos(OpcionesServidor o) {
+  if (!o.hilos) o.hilos = hilosPorDefecto();
+  return o;
+}
+
 }  // namespace
 
 // El orden de los miembros importa: al destruirse, el io_context suelta las
@@ -629,9 +634,9 @@ struct Servidor::Impl {
   Trabajadores trabajadores;
 
   explicit Impl(OpcionesServidor o)
-      : op(o), ioc(static_cast<int>(o.hilos ? o.hilos : hilosPorDefecto())), trabajadores(o.trabajadores) {
+      : op(conHilos(o)), ioc(static_cast<int>(op.hilos)), trabajadores(op.trabajadores) {
     // El servidor nace antes que los demás hilos del programa, que aún no tienen montón.
-    prepararMontones(o.hilos ? o.hilos : hilosPorDefecto());
+    prepararMontones(op.hilos);
   }
 
   // Con reg.mu tomado: sale de las listas; quien llama la cierra al soltar el candado.
@@ -790,7 +795,7 @@ void Servidor::servir(Manejador h, Bloquea bloquea, Previo previo) {
       }
     }
   };
-  std::size_t n = s.op.hilos ? s.op.hilos : hilosPorDefecto();
+  std::size_t n = s.op.hilos;
   std::vector<std::thread> hilos;
   for (std::size_t i = 1; i < n; ++i) {
     try {

@@ -8,10 +8,11 @@ Trabajadores::Trabajadores(std::size_t maximo, std::chrono::milliseconds ocioso)
     : maximo_(maximo ? maximo : 1), ocioso_(ocioso) {}
 
 Trabajadores::~Trabajadores() {
+  std::deque<std::function<void()>> sinHacer;  // se sueltan fuera del candado
   {
     std::lock_guard lock(mu_);
     parado_ = true;
-    cola_.clear();
+    sinHacer.swap(cola_);
   }
   hayTrabajo_.notify_all();
   // Con `parado_` ningún hilo toca ya las listas: se unen sin candado.
