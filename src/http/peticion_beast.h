@@ -71,8 +71,17 @@ struct CuerpoAcotado {
   };
 };
 
+// La IP del otro lado como la ven los manejadores: sin corchetes, y una IPv4 mapeada ya como IPv4.
+inline std::string textoIP(const boost::asio::ip::address& direccion) {
+  auto ip = direccion;
+  if (ip.is_v6() && ip.to_v6().is_v4_mapped())
+    ip = boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, ip.to_v6());
+  return ip.to_string();
+}
+
+// `ipRemota` ya escrita por textoIP: una conexión la escribe una vez para todas sus peticiones.
 template <class Req>
-Peticion aPeticion(const Req& req, std::string cuerpo, const boost::asio::ip::tcp::endpoint& remoto) {
+Peticion aPeticion(const Req& req, std::string cuerpo, const std::string& ipRemota, unsigned short puertoRemoto) {
   Peticion p;
   p.metodo = std::string(req.method_string());
   std::string_view destino(req.target().data(), req.target().size());
@@ -94,12 +103,14 @@ Peticion aPeticion(const Req& req, std::string cuerpo, const boost::asio::ip::tc
   p.ruta = decodificarPorcentajes(destino.substr(0, q));
   if (q != std::string_view::npos) p.consulta = std::string(destino.substr(q + 1));
   p.cuerpo = std::move(cuerpo);
-  auto ip = remoto.address();
-  if (ip.is_v6() && ip.to_v6().is_v4_mapped())
-    ip = boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, ip.to_v6());
-  p.ipRemota = ip.to_string();
-  p.puertoRemoto = remoto.port();
+  p.ipRemota = ipRemota;
+  p.puertoRemoto = puertoRemoto;
   return p;
+}
+
+template <class Req>
+Peticion aPeticion(const Req& req, std::string cuerpo, const boost::asio::ip::tcp::endpoint& remoto) {
+  return aPeticion(req, std::move(cuerpo), textoIP(remoto.address()), remoto.port());
 }
 
 }  // namespace zv

@@ -290,6 +290,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
       : stream_(std::move(s)),
         buf_(op.maxCabecera + 65536),
         remoto_(remoto),
+        ipRemota_(textoIP(remoto.address())),
         op_(op),
         h_(h),
         bloquea_(bloquea),
@@ -345,7 +346,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   // cuerpo (y sin "100 Continue"), y si no, cuánto cuerpo se guarda.
   void alLeerCabecera(beast::error_code ec) {
     if (ec) return falloLectura(ec);
-    pet_ = aPeticion(parser_->get(), {}, remoto_);
+    pet_ = aPeticion(parser_->get(), {}, ipRemota_, remoto_.port());
     Previa previa = previaSinExcepciones(previo_, pet_);
     bool conCuerpo = !parser_->is_done();
     if (previa.rechazo) return escribir(std::move(*previa.rechazo), conCuerpo);
@@ -561,6 +562,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   Canal stream_;
   beast::flat_buffer buf_;
   tcp::endpoint remoto_;
+  std::string ipRemota_;
   std::optional<http::request_parser<CuerpoAcotado>> parser_;
   Peticion pet_;  // las cabeceras, mientras se lee el cuerpo
   std::optional<http::response<http::empty_body>> continuar_;
